@@ -1,0 +1,458 @@
+#include "HwProcessor.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace quillmoor::hw
+{
+
+const char* const bypassId = "bypass";
+
+namespace
+{
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& p)
+{
+    const juce::ParameterID id { p.id, 1 };
+
+    switch (p.kind)
+    {
+        case ParamKind::continuous:
+        {
+            const auto range = p.makeRange();
+            const float defaultValue = range.snapToLegalValue (p.defaultValue);
+            return std::make_unique<juce::AudioParameterFloat> (
+                id, p.name, range, defaultValue,
+                juce::AudioParameterFloatAttributes()
+                    .withLabel (p.unit)
+                    .withStringFromValueFunction ([copy = p] (float v, int) { return formatValue (copy, v); }));
+        }
+        case ParamKind::choice:
+            return std::make_unique<juce::AudioParameterChoice> (id, p.name, p.choices,
+                                                                 static_cast<int> (p.defaultValue));
+        case ParamKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, p.name, p.defaultValue >= 0.5f);
+    }
+
+    return nullptr;
+}
+
+// Host programs: a name "Group / Member" belongs to Group.
+juce::String groupOf (const juce::String& presetName)
+{
+    const int separator = presetName.indexOf (" / ");
+    return separator > 0 ? presetName.substring (0, separator) : juce::String();
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const std::vector<ParamSpec>& specs)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& p : specs)
+        if (auto parameter = makeParameter (p))
+            layout.add (std::move (parameter));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassId, 1 }, "Bypass", false));
+    return layout;
+}
+
+//==============================================================================
+Processor::Processor (UnitSpec unitSpec)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      spec (std::move (unitSpec)),
+      tree (*this, nullptr, spec.product.code, makeLayout (spec.params))
+{
+    latencyWatch.startTimerHz (10);
+    unitPort = spec.makePort();
+
+    for (const auto& p : spec.params)
+        params.push_back (tree.getParameter (p.id));
+    bypass = tree.getParameter (bypassId);
+    values.assign (spec.params.size(), 0.0f);
+
+    programs = buildProgramOrder();
+
+    const int latency = unitPort->latencySamples();
+    setLatencySamples (latency);
+    reported = latency;
+    wanted = latency;
+}
+
+Processor::~Processor()
+{
+    latencyWatch.stopTimer();
+}
+
+const juce::String Processor::getName() const { return spec.product.name; }
+
+juce::StringArray Processor::getAlternateDisplayNames() const { return { spec.product.shortName }; }
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const auto out = layout.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layout.getMainInputChannelSet() == out;
+}
+
+//==============================================================================
+void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    scratch.assign (static_cast<size_t> (std::max (1, maximumExpectedSamplesPerBlock)), 0.0f);
+
+    if (preparedRate <= 0.0)
+    {
+        if (unitPort->applyBeforePrepare())
+        {
+            for (size_t i = 0; i < params.size(); ++i)
+                values[i] = params[i]->getValue();
+            unitPort->apply (values.data());
+        }
+        unitPort->prepare (sampleRate, maximumExpectedSamplesPerBlock);
+        ++prepares;
+    }
+    else if (sampleRate != preparedRate)
+    {
+        unitPort->reconfigure (sampleRate, maximumExpectedSamplesPerBlock);
+    }
+    else
+    {
+        unitPort->stop();
+    }
+
+    preparedRate = sampleRate;
+
+    const int latency = unitPort->latencySamples();
+    setLatencySamples (latency);
+    reported = latency;
+    wanted.exchange (latency);
+
+    meterTaps.reset();
+    sizeDryRing (latency);
+    settlePending = true;
+}
+
+void Processor::reset()
+{
+    if (preparedRate > 0.0)
+        unitPort->stop();
+    clearDry();
+    settlePending = true;
+}
+
+void Processor::sizeDryRing (int latency)
+{
+    const int needed = std::max (latency, 4096);
+    int length = 1;
+    while (length <= needed)
+        length <<= 1;
+
+    if (length != dryLength)
+    {
+        dryRing.assign (2 * static_cast<size_t> (length), 0.0f);
+        dryLength = length;
+    }
+    clearDry();
+}
+
+void Processor::clearDry() noexcept
+{
+    std::fill (dryRing.begin(), dryRing.end(), 0.0f);
+    dryWrite = 0;
+}
+
+void Processor::keepDry (const float* left, const float* right, int numSamples) noexcept
+{
+    if (dryLength == 0)
+        return;
+
+    const int mask = dryLength - 1;
+    const float* channels[] = { left, right };
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        if (channels[ch] == nullptr)
+            continue;
+        float* ring = dryRing.data() + ch * static_cast<size_t> (dryLength);
+        for (int i = 0; i < numSamples; ++i)
+            ring[(dryWrite + i) & mask] = channels[ch][i];
+    }
+    dryWrite = (dryWrite + numSamples) & mask;
+}
+
+void Processor::delayDry (float* left, float* right, int numSamples) noexcept
+{
+    if (dryLength == 0)
+        return;
+
+    const int latency = reported.load (std::memory_order_relaxed);
+    const int delay = std::min (latency, dryLength - 1);
+    if (latency < 0 || delay == 0)
+    {
+        keepDry (left, right, numSamples);
+        return;
+    }
+
+    const int mask = dryLength - 1;
+    float* channels[] = { left, right };
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        if (channels[ch] == nullptr)
+            continue;
+        float* ring = dryRing.data() + ch * static_cast<size_t> (dryLength);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int position = (dryWrite + i) & mask;
+            ring[position] = channels[ch][i];
+            channels[ch][i] = ring[(position - delay) & mask];
+        }
+    }
+    dryWrite = (dryWrite + numSamples) & mask;
+}
+
+//==============================================================================
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        if (! buffer.hasBeenCleared())
+            buffer.clear (ch, 0, buffer.getNumSamples());
+
+    const int n = buffer.getNumSamples();
+    const int c = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    // A block before the first preparation has no scratch or dry ring yet: pass it untouched.
+    if (n <= 0 || c <= 0 || preparedRate <= 0.0)
+        return;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = c >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    MeterFrame frame;
+    frame.bypassed = bypass->getValue() >= 0.5f;
+
+    const auto input = measureLevel (left, right, n);
+    frame.inPeak = input.peak;
+    frame.inMeanSquare = input.meanSquare;
+
+    if (meterTaps.areStreamsEnabled())
+        meterTaps.inMid.pushMid (left, right, n);
+
+    if (frame.bypassed)
+        delayDry (left, right, n);
+    else
+        processActive (left, right, n, frame);
+
+    meterTaps.tapOutput (left, right, n, frame);
+}
+
+void Processor::processActive (float* left, float* right, int numSamples, MeterFrame& frame) noexcept
+{
+    keepDry (left, right, numSamples);
+
+    for (size_t i = 0; i < params.size(); ++i)
+        values[i] = params[i]->getValue();
+    unitPort->apply (values.data());
+
+    // Hosts restore state after preparing, so the port learns the user's
+    // settings only now. Settling it here makes the very first sample use
+    // them, instead of ramping in from the defaults it was prepared with.
+    if (settlePending)
+    {
+        unitPort->stop();
+        settlePending = false;
+    }
+
+    wanted.store (unitPort->latencySamples(), std::memory_order_relaxed);
+
+    if (right != nullptr)
+        unitPort->process (left, right, numSamples);
+    else if (spec.portTakesMono)
+        unitPort->process (left, nullptr, numSamples);
+    else
+        processMono (left, numSamples);
+
+    frame.grDb = unitPort->gainReductionDb();
+    frame.thresholdDb = unitPort->thresholdDb();
+}
+
+void Processor::processMono (float* left, int numSamples) noexcept
+{
+    const int chunk = static_cast<int> (scratch.size());
+    for (int offset = 0; offset < numSamples; offset += chunk)
+    {
+        const int length = std::min (chunk, numSamples - offset);
+        if (spec.monoFeedsSilence)
+            std::fill (scratch.begin(), scratch.begin() + length, 0.0f);
+        else
+            std::copy (left + offset, left + offset + length, scratch.begin());
+        unitPort->process (left + offset, scratch.data(), length);
+    }
+}
+
+void Processor::LatencyWatch::timerCallback()
+{
+    const int latency = owner.wanted.load (std::memory_order_relaxed);
+    if (latency != owner.getLatencySamples())
+        owner.reportLatency (latency);
+}
+
+void Processor::reportLatency (int samples)
+{
+    setLatencySamples (samples);
+    reported = samples;
+}
+
+//==============================================================================
+const ParamSpec* Processor::paramSpec (const juce::String& id) const
+{
+    for (const auto& p : spec.params)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+int Processor::bypassIndex() const
+{
+    return bypass != nullptr ? bypass->getParameterIndex() : -1;
+}
+
+juce::var Processor::getViewProperty (const juce::Identifier& name, const juce::var& defaultValue) const
+{
+    return viewTree.getProperty (name, defaultValue);
+}
+
+void Processor::setViewProperty (const juce::Identifier& name, const juce::var& value)
+{
+    if (viewTree.hasProperty (name) && viewTree.getProperty (name) == value)
+        return;
+    viewTree.setProperty (name, value, nullptr);
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+//==============================================================================
+std::vector<int> Processor::buildProgramOrder() const
+{
+    std::vector<int> order;
+    juce::StringArray groups;
+    std::vector<std::vector<int>> members;
+
+    for (int i = 0; i < static_cast<int> (spec.presets.size()); ++i)
+    {
+        const auto group = groupOf (spec.presets[static_cast<size_t> (i)].name);
+        if (group.isEmpty())
+        {
+            order.push_back (i);
+            continue;
+        }
+        if (! groups.contains (group))
+        {
+            groups.add (group);
+            members.emplace_back();
+        }
+        members[static_cast<size_t> (groups.indexOf (group))].push_back (i);
+    }
+
+    for (const auto& group : members)
+        order.insert (order.end(), group.begin(), group.end());
+    return order;
+}
+
+int Processor::getNumPrograms()
+{
+    return std::max (1, static_cast<int> (spec.presets.size()));
+}
+
+const juce::String Processor::getProgramName (int index)
+{
+    if (index < 0 || index >= static_cast<int> (spec.presets.size()))
+        return "Init";
+    return spec.presets[static_cast<size_t> (index)].name;
+}
+
+void Processor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= static_cast<int> (spec.presets.size()))
+        return;
+    currentProgram = index;
+    userPresetName.clear();
+    applyPreset (spec.presets[static_cast<size_t> (index)]);
+}
+
+void Processor::applyPreset (const Preset& preset)
+{
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        auto& parameter = *params[i];
+        float target = parameter.getDefaultValue();
+        for (const auto& [id, value] : preset.values)
+            if (id == spec.params[i].id)
+                target = parameter.convertTo0to1 (value);
+
+        if (std::abs (parameter.getValue() - target) > 1e-7f)
+            setParameterInGesture (parameter, target);
+    }
+}
+
+void Processor::setParameterInGesture (juce::RangedAudioParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    parameter.endChangeGesture();
+}
+
+//==============================================================================
+void Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = tree.copyState();
+    state.setProperty ("program", currentProgram, nullptr);
+    if (userPresetName.isNotEmpty())
+        state.setProperty ("userPreset", userPresetName, nullptr);
+    state.appendChild (viewTree.createCopy(), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (tree.state.getType()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    const int program = state.getProperty ("program", 0);
+    const juce::String presetName = state.getProperty ("userPreset", juce::String()).toString();
+    state.removeProperty ("program", nullptr);
+    state.removeProperty ("userPreset", nullptr);
+    auto view = state.getChildWithName ("HW_VIEW");
+    state.removeChild (view, nullptr);
+    state.removeChild (state.getChildWithName ("COMPARE"), nullptr);
+
+    tree.replaceState (state);
+    currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
+    userPresetName = presetName;
+
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+        if (const auto* raw = tree.getRawParameterValue (ranged->getParameterID()))
+        {
+            const float target = ranged->convertTo0to1 (raw->load());
+            if (std::abs (ranged->getValue() - target) > 1e-6f)
+                ranged->setValueNotifyingHost (target);
+        }
+    }
+
+    viewTree = view.isValid() ? view.createCopy() : juce::ValueTree ("HW_VIEW");
+}
+
+} // namespace quillmoor::hw

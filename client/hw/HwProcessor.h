@@ -1,0 +1,138 @@
+#pragma once
+
+// The framework's audio processor: turns a UnitSpec into a plug-in with host
+// parameters, a latency-matched bypass, the unit's Port on the audio thread,
+// metering taps, programs and host state.
+
+#include "HwPort.h"
+#include "HwTaps.h"
+#include "HwUnitSpec.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace quillmoor::hw
+{
+
+/** Identifier of the host bypass parameter that follows the unit's own. */
+extern const char* const bypassId;
+
+/** One host parameter per ParamSpec, in order, then "Bypass". */
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const std::vector<ParamSpec>& specs);
+
+/** The plug-in of one hardware unit. */
+class Processor : public juce::AudioProcessor
+{
+public:
+    explicit Processor (UnitSpec unitSpec);
+    ~Processor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    juce::StringArray getAlternateDisplayNames() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void reset() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    //==============================================================================
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Sets every unit parameter to the preset's value, or its default where it lists none. */
+    void applyPreset (const Preset& preset);
+
+    /** The order in which programs are stepped: ungrouped presets first, then each group. */
+    const std::vector<int>& programOrder() const noexcept { return programs; }
+
+    /** The description of a parameter, or nullptr. */
+    const ParamSpec* paramSpec (const juce::String& id) const;
+
+    /** Position of the bypass in the processor's parameter list, or -1. */
+    int bypassIndex() const;
+
+    /** Sets the host latency and remembers it as the latency the dry path follows. */
+    void reportLatency (int samples);
+
+    /** Zeroes the dry ring and its write position. */
+    void clearDry() noexcept;
+
+    /** A view property of the editor, or the default when it is not set. */
+    juce::var getViewProperty (const juce::Identifier& name, const juce::var& defaultValue) const;
+
+    /** Sets a view property and marks the project as modified when it changed. */
+    void setViewProperty (const juce::Identifier& name, const juce::var& value);
+
+    const UnitSpec& unitSpec() const noexcept { return spec; }
+    juce::AudioProcessorValueTreeState& parameterTree() noexcept { return tree; }
+    Port& port() noexcept { return *unitPort; }
+    Taps& taps() noexcept { return meterTaps; }
+    int dryRingLength() const noexcept { return dryLength; }
+    int reportedLatency() const noexcept { return reported.load(); }
+    int prepareCount() const noexcept { return prepares; }
+
+private:
+    class LatencyWatch : public juce::Timer
+    {
+    public:
+        explicit LatencyWatch (Processor& p) : owner (p) {}
+        void timerCallback() override;
+
+    private:
+        Processor& owner;
+    };
+
+    void processActive (float* left, float* right, int numSamples, MeterFrame& frame) noexcept;
+    void processMono (float* left, int numSamples) noexcept;
+    void keepDry (const float* left, const float* right, int numSamples) noexcept;
+    void delayDry (float* left, float* right, int numSamples) noexcept;
+    void sizeDryRing (int latency);
+    void setParameterInGesture (juce::RangedAudioParameter& parameter, float normalised);
+    std::vector<int> buildProgramOrder() const;
+
+    juce::String userPresetName;
+    UnitSpec spec;
+    juce::AudioProcessorValueTreeState tree;
+    std::unique_ptr<Port> unitPort;
+    std::vector<juce::RangedAudioParameter*> params;
+    juce::RangedAudioParameter* bypass = nullptr;
+    std::vector<float> values;
+    std::vector<float> scratch;
+    std::vector<float> dryRing;
+    int dryLength = 0;
+    int dryWrite = 0;
+    std::vector<int> programs;
+    Taps meterTaps;
+    double preparedRate = 0.0;
+    int prepares = 0;
+    bool settlePending = false;
+    int currentProgram = 0;
+    juce::ValueTree viewTree { "HW_VIEW" };
+    std::atomic<int> wanted { 0 };
+    std::atomic<int> reported { 0 };
+    LatencyWatch latencyWatch { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+
+} // namespace quillmoor::hw

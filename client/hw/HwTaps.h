@@ -1,0 +1,128 @@
+#pragma once
+
+// The audio thread's one-way hand-over of metering to the editor: one frame of
+// levels per block and, while a display wants them, three sample streams.
+// Nothing here waits or allocates on the audio side; a full queue drops the
+// newest data.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace quillmoor::hw
+{
+
+/** The levels and readings of one processed block. */
+struct MeterFrame
+{
+    float inPeak = 0.0f;
+    float outPeak = 0.0f;
+    float inMeanSquare = 0.0f;
+    float outMeanSquare = 0.0f;
+    float grDb = 0.0f;
+    float thresholdDb = 0.0f;
+    int numSamples = 0;
+    bool bypassed = false;
+};
+
+/** Peak and mean square of one or two channels (mean over every sample summed). */
+struct BlockLevel
+{
+    float peak = 0.0f;
+    float meanSquare = 0.0f;
+};
+
+/** Measures n samples of left and, when present, right. */
+BlockLevel measureLevel (const float* left, const float* right, int numSamples) noexcept;
+
+/** A single-producer, single-consumer stream of samples with a fixed capacity. */
+template <int Capacity>
+class SampleStream
+{
+public:
+    SampleStream() : samples (std::make_unique<float[]> (Capacity)) {}
+
+    /** Writes (left + right) / 2, or left alone without a right channel; drops what does not fit. */
+    void pushMid (const float* left, const float* right, int numSamples) noexcept
+    {
+        push (numSamples, [=] (int i) { return right != nullptr ? (left[i] + right[i]) * 0.5f : left[i]; });
+    }
+
+    /** Writes (left - right) / 2, or silence without a right channel; drops what does not fit. */
+    void pushSide (const float* left, const float* right, int numSamples) noexcept
+    {
+        push (numSamples, [=] (int i) { return right != nullptr ? (left[i] - right[i]) * 0.5f : 0.0f; });
+    }
+
+    /** Hands every ready sample, oldest first, to a consumer on the reading thread. */
+    template <typename Consumer>
+    void drain (Consumer&& consume)
+    {
+        const auto scope = fifo.read (fifo.getNumReady());
+        for (int i = 0; i < scope.blockSize1; ++i) consume (samples[static_cast<size_t> (scope.startIndex1 + i)]);
+        for (int i = 0; i < scope.blockSize2; ++i) consume (samples[static_cast<size_t> (scope.startIndex2 + i)]);
+    }
+
+    int numReady() const noexcept { return fifo.getNumReady(); }
+    void reset() noexcept { fifo.reset(); }
+
+private:
+    template <typename Source>
+    void push (int numSamples, Source&& source) noexcept
+    {
+        const auto scope = fifo.write (std::min (numSamples, fifo.getFreeSpace()));
+        int i = 0;
+        for (int k = 0; k < scope.blockSize1; ++k) samples[static_cast<size_t> (scope.startIndex1 + k)] = source (i++);
+        for (int k = 0; k < scope.blockSize2; ++k) samples[static_cast<size_t> (scope.startIndex2 + k)] = source (i++);
+    }
+
+    juce::AbstractFifo fifo { Capacity };
+    std::unique_ptr<float[]> samples;
+};
+
+/** The processor's metering: the frame queue, the three streams and the newest reading. */
+class Taps
+{
+public:
+    static constexpr int frameCapacity = 1024;
+    static constexpr int streamCapacity = 32768;
+
+    Taps();
+
+    /** Meters the processed block, feeds the output streams and publishes the frame. */
+    void tapOutput (const float* left, const float* right, int numSamples, MeterFrame frame) noexcept;
+
+    /** Empties every queue (at preparation). */
+    void reset() noexcept;
+
+    /** Turns the sample streams on or off (editor's timer). */
+    void setStreamsEnabled (bool enabled) noexcept { streamsEnabled.exchange (enabled); }
+    bool areStreamsEnabled() const noexcept { return streamsEnabled.load (std::memory_order_relaxed); }
+
+    /** Moves every queued frame, oldest first, to a consumer on the reading thread. */
+    template <typename Consumer>
+    void drainFrames (Consumer&& consume)
+    {
+        const auto scope = frames.read (frames.getNumReady());
+        for (int i = 0; i < scope.blockSize1; ++i) consume (frameStore[static_cast<size_t> (scope.startIndex1 + i)]);
+        for (int i = 0; i < scope.blockSize2; ++i) consume (frameStore[static_cast<size_t> (scope.startIndex2 + i)]);
+    }
+
+    /** The gain reduction of the newest block. */
+    float latestGrDb() const noexcept { return lastGrDb; }
+
+    SampleStream<streamCapacity> inMid;
+    SampleStream<streamCapacity> outMid;
+    SampleStream<streamCapacity> outSide;
+
+private:
+    juce::AbstractFifo frames { frameCapacity };
+    std::unique_ptr<std::array<MeterFrame, frameCapacity>> frameArray;
+    std::array<MeterFrame, frameCapacity>& frameStore;
+    std::atomic<bool> streamsEnabled { false };
+    float lastGrDb = 0.0f;
+};
+
+} // namespace quillmoor::hw

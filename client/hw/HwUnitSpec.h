@@ -1,0 +1,184 @@
+#pragma once
+
+// The plain description of one hardware unit: identity, parameters with their
+// laws and texts, factory presets, the DSP factory and the faceplate. The
+// framework builds everything it shows, stores and processes from this value.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quillmoor::hw
+{
+
+class Port;
+
+/** Identity strings of a product. */
+struct ProductInfo
+{
+    juce::String code;            ///< state tree type, preset "product" attribute, update key
+    juce::String shortName;       ///< menu bar title, alternate host name
+    juce::String name;            ///< the plug-in name a host lists
+    juce::String description;     ///< one line about the product
+    juce::String presetExtension; ///< user preset extension, with its dot
+    juce::String manualUrl;       ///< the manual page the Help menu opens
+    juce::String version;         ///< shown in the about box, compared by the update check
+};
+
+/** The three kinds of host parameter a unit can have. */
+enum class ParamKind : int32_t
+{
+    continuous = 0,
+    choice = 1,
+    toggle = 2
+};
+
+/** One parameter: its range, law, texts and the physical reading of its dial. */
+struct ParamSpec
+{
+    juce::String id;
+    juce::String name;
+    ParamKind kind = ParamKind::continuous;
+    float min = 0.0f;
+    float max = 1.0f;
+    float defaultValue = 0.0f;
+    juce::String unit;
+    int decimals = 1;
+    juce::StringArray choices;
+    juce::String help;
+    juce::String shortLabel;
+    juce::String group;
+    juce::String minText;
+    juce::String onText;
+    float skew = 1.0f;
+    float interval = 0.0f;
+    std::vector<std::pair<float, float>> law;          ///< (position 0..1, value); used with 2+ points
+    juce::String nominalUnit;
+    std::vector<std::pair<double, double>> nominal;    ///< (value, reading); used with 2+ points
+    bool nominalLog = false;
+    bool nominalOnly = false;
+
+    /** True when the explicit law replaces min/max/skew. */
+    bool hasExplicitLaw() const noexcept { return law.size() >= 2; }
+
+    /** Position 0..1 to value, through the explicit law or the default one. */
+    float lawForward (float position) const noexcept;
+
+    /** Value to position 0..1, the inverse of lawForward. */
+    float lawInverse (float value) const noexcept;
+
+    /** The range a host parameter of this description uses, laws included. */
+    juce::NormalisableRange<float> makeRange() const;
+};
+
+/** Text of a value in the parameter's own units, as the host, tooltips and readouts show it. */
+juce::String formatValue (const ParamSpec& spec, float value);
+
+/** A factory preset: the (id, value) pairs it sets; everything else goes to its default. */
+struct Preset
+{
+    juce::String name;
+    std::vector<std::pair<juce::String, float>> values;
+};
+
+/** The analysis displays a unit can list. */
+enum class DisplayKind : int32_t
+{
+    readouts = 0,
+    grHistory = 1,
+    transfer = 2,
+    eqCurve = 3,
+    envelope = 4,
+    harmonics = 5,
+    needle = 6,
+    processCurve = 7,
+    stereoScope = 8,
+    paramReadouts = 9,
+    waveform = 10,
+    waveshaper = 11,
+    harmonicBars = 12
+};
+
+/** The faceplate and display description of a unit. */
+struct FaceSpec
+{
+    /** Binds a layout element to a parameter, a gain-reduction lamp or nothing. */
+    struct Binding
+    {
+        juce::String param;
+        bool invert = false;
+        juce::StringArray modes;
+        int defaultPosition = 0;
+        float onValue = -1.0f;
+        juce::String companion;
+        bool mirrored = false;
+        int bitMask = 0;
+        bool keepParam = false;
+    };
+
+    /** One band drawn by the EQ curve display. */
+    struct EqBand
+    {
+        juce::String name;
+        juce::String tag;
+        juce::Colour colour;
+        juce::String freqParam;
+        juce::String gainParam;
+        juce::String qParam;
+        juce::String shapeParam;
+        juce::String enableParam;
+        float fixedHz = 0.0f;
+        std::vector<float> freqSteps;
+        bool dialGain = false;
+    };
+
+    /** One part of the process whose effect the process curve display draws. */
+    struct ResponsePart
+    {
+        /** Where to look for the part's effect. */
+        struct TagSpec
+        {
+            juce::String name;
+            float lowHz = 0.0f;
+            float highHz = 0.0f;
+            bool difference = false;
+        };
+
+        juce::String label;
+        juce::StringArray zeroParams;
+        std::vector<TagSpec> tags;
+    };
+
+    std::map<juce::String, Binding> bindings;
+    juce::String layoutJson;
+    std::function<juce::Image (const juce::String&)> image;
+    std::vector<DisplayKind> displays;
+    juce::String needleSource = "gr";
+    float grRangeDb = 0.0f;
+    juce::String modeLine;
+    std::vector<std::pair<juce::String, juce::String>> readoutLines;
+    juce::String themeJson;
+    std::vector<EqBand> eqBands;
+    float eqRangeDb = 18.0f;
+    std::vector<ResponsePart> responseParts;
+    float responseSetting = 0.0f;
+    juce::StringArray readoutParams;
+};
+
+/** Everything the framework needs to know about one unit. */
+struct UnitSpec
+{
+    ProductInfo product;
+    std::vector<ParamSpec> params;
+    std::vector<Preset> presets;
+    std::function<std::unique_ptr<Port>()> makePort;
+    FaceSpec face;
+    bool monoFeedsSilence = true;
+    bool portTakesMono = false;
+};
+
+} // namespace quillmoor::hw

@@ -1,0 +1,161 @@
+// The product's unit description: parameters, readings, preset and bindings.
+
+#include "HwCorvaneCompUnit.h"
+#include "HwProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+
+namespace
+{
+const hw::ParamSpec& param (const std::vector<hw::ParamSpec>& params, const char* id)
+{
+    for (const auto& p : params)
+        if (p.id == id)
+            return p;
+    throw std::runtime_error (id);
+}
+
+double readingAt (const hw::ParamSpec& p, double dial)
+{
+    for (const auto& [d, r] : p.nominal)
+        if (d == dial)
+            return r;
+    throw std::runtime_error ("no such row");
+}
+} // namespace
+
+TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
+{
+    const auto params = hwcorvanecomp::table();
+    const struct { const char* id; hw::ParamKind kind; float defaultValue; } expected[] = {
+        { "threshold", hw::ParamKind::continuous, 0.0f }, { "attack", hw::ParamKind::continuous, 5.5f },
+        { "release", hw::ParamKind::continuous, 5.5f },   { "ratio", hw::ParamKind::continuous, 4.0f },
+        { "eqGain", hw::ParamKind::continuous, 5.5f },    { "eqFreq", hw::ParamKind::continuous, 5.5f },
+        { "grLimit", hw::ParamKind::continuous, 5.5f },   { "gain", hw::ParamKind::continuous, 0.0f },
+        { "autoFast", hw::ParamKind::toggle, 0.0f },      { "antiLog", hw::ParamKind::toggle, 0.0f },
+        { "eqOn", hw::ParamKind::toggle, 0.0f },          { "eqX10", hw::ParamKind::toggle, 0.0f },
+        { "grLimitOn", hw::ParamKind::toggle, 0.0f },     { "link", hw::ParamKind::toggle, 1.0f },
+        { "active", hw::ParamKind::toggle, 1.0f },        { "noiseFloor", hw::ParamKind::toggle, 1.0f },
+    };
+
+    ASSERT_EQ (params.size(), std::size (expected));
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const auto& p = params[i];
+        EXPECT_EQ (p.id, expected[i].id);
+        EXPECT_EQ (p.kind, expected[i].kind) << p.id;
+        EXPECT_EQ (p.defaultValue, expected[i].defaultValue) << p.id;
+        EXPECT_EQ (p.max, p.kind == hw::ParamKind::toggle ? 1.0f : 11.0f) << p.id;
+        EXPECT_TRUE (p.help.isNotEmpty()) << p.id;
+    }
+
+    const auto& floor = param (params, "noiseFloor");
+    EXPECT_EQ (floor.shortLabel, "FLOOR");
+    EXPECT_EQ (floor.group, "level");
+    EXPECT_EQ (floor.onText, "ON");
+}
+
+TEST (CorvaneUnit, DialTextsShowTheReadings)
+{
+    const auto params = hwcorvanecomp::table();
+    const struct { const char* id; float dial; const char* text; } cases[] = {
+        { "threshold", 0.0f, "16.0 dB" },  { "threshold", 11.0f, "-18.0 dB" },
+        { "ratio", 4.0f, "2.8:1" },        { "ratio", 6.25f, "1.0:1" },
+        { "ratio", 8.0f, "-1.0:1" },       { "eqGain", 5.5f, "0.0 dB" },
+        { "eqGain", 0.0f, "-6.0 dB" },     { "attack", 5.5f, "19.0 ms" },
+        { "eqFreq", 11.0f, "2200.0 Hz" },  { "grLimit", 10.0f, "1.5 dB" },
+        { "gain", 11.0f, "20.0 dB" },      { "link", 1.0f, "On" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (hw::formatValue (param (params, c.id), c.dial), c.text) << c.id << " at " << c.dial;
+}
+
+TEST (CorvaneUnit, ReadingTablesFollowTheEngineLaws)
+{
+    const auto params = hwcorvanecomp::table();
+    const auto& ratio = param (params, "ratio");
+    const auto& eqGain = param (params, "eqGain");
+
+    ASSERT_EQ (ratio.nominal.size(), 96u);
+    ASSERT_EQ (eqGain.nominal.size(), 89u);
+
+    const std::pair<double, double> ratioRows[] = {
+        { 0, 1.2 }, { 0.125, 1.2117 }, { 1, 1.3 }, { 4, 2.8 }, { 6, 10 },
+        { 6.225, 100 }, { 6.25025, -0.0001 }, { 7, -0.3 }, { 8, -1 }, { 11, -4 },
+    };
+    for (const auto& [dial, reading] : ratioRows)
+        EXPECT_NEAR (readingAt (ratio, dial), reading, 1e-9) << "ratio dial " << dial;
+
+    const std::pair<double, double> eqRows[] = {
+        { 0, -6.0206 }, { 1, -6 }, { 2, -4.5 }, { 5, -1 }, { 5.5, 0 }, { 6, 1 }, { 10, 6 }, { 11, 6.0206 },
+    };
+    for (const auto& [dial, reading] : eqRows)
+        EXPECT_NEAR (readingAt (eqGain, dial), reading, 1e-9) << "EQ gain dial " << dial;
+
+    for (size_t i = 1; i < ratio.nominal.size(); ++i)
+        EXPECT_LT (ratio.nominal[i - 1].first, ratio.nominal[i].first) << "dial numbers ascend";
+}
+
+TEST (CorvaneUnit, BindingsPairTheSidesAndLightLampsEveryOneAndAHalfDecibels)
+{
+    const auto unit = hwcorvanecomp::makeUnit();
+    const auto& bindings = unit.face.bindings;
+    ASSERT_EQ (bindings.size(), 59u);
+
+    EXPECT_EQ (bindings.at ("l_threshold").param, "threshold");
+    EXPECT_EQ (bindings.at ("r_eq_gain").param, "eqGain");
+    EXPECT_EQ (bindings.at ("l_sc_extern").param, "");
+    EXPECT_EQ (bindings.at ("link").param, "link");
+    EXPECT_EQ (bindings.at ("active_r").param, "active");
+    EXPECT_EQ (bindings.at ("gr_r_13").param, "param:grLimitOn");
+
+    for (int k = 0; k <= 12; ++k)
+        for (const char* side : { "gr_l_", "gr_r_" })
+        {
+            const auto& lamp = bindings.at (side + juce::String (k)).param;
+            ASSERT_TRUE (lamp.startsWith ("gr:")) << lamp;
+            EXPECT_DOUBLE_EQ (lamp.substring (3).getDoubleValue(), 1.5 * (k + 1)) << lamp;
+        }
+}
+
+TEST (CorvaneUnit, IdentityAndFace)
+{
+    const auto unit = hwcorvanecomp::makeUnit();
+    EXPECT_EQ (unit.product.code, "HwCorvaneComp");
+    EXPECT_EQ (unit.product.name, "QM-K7 Corvane Comp");
+    EXPECT_EQ (unit.product.shortName, "QM-K7");
+    EXPECT_EQ (unit.product.version, "1.0.1");
+    EXPECT_EQ (unit.product.presetExtension, ".hwcorvanecomppreset");
+    EXPECT_TRUE (unit.product.manualUrl.startsWith ("https://"));
+    EXPECT_TRUE (unit.product.manualUrl.endsWith ("/manuals/qm-k7-corvane-comp/"));
+    EXPECT_FALSE (unit.monoFeedsSilence);
+    EXPECT_FALSE (unit.portTakesMono);
+    EXPECT_EQ (unit.face.displays.size(), 4u);
+    EXPECT_EQ (unit.face.grRangeDb, 20.0f);
+    EXPECT_FALSE (unit.face.image ("no-such-file.png").isValid());
+}
+
+TEST (CorvaneUnit, InitRestoresEveryDefault)
+{
+    hw::Processor p (hwcorvanecomp::makeUnit());
+    ASSERT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (0), "Init");
+
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+
+    p.setCurrentProgram (0);
+    for (auto* parameter : p.getParameters())
+    {
+        if (parameter == p.getBypassParameter())
+            continue;
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (20);
+    }
+
+    auto& tree = p.parameterTree();
+    for (const char* on : { "link", "active", "noiseFloor" })
+        EXPECT_EQ (tree.getRawParameterValue (on)->load(), 1.0f) << on;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// Counts heap allocations, frees and mutex locks made by the current thread
+// while a guard is alive, so a test can prove that an audio callback does
+// none of them.
+
+#include <cstddef>
+
+namespace quillmoor::testing
+{
+
+/** What the guarded thread did while the guard was alive. */
+struct RealtimeViolations
+{
+    std::size_t allocations = 0;
+    std::size_t frees = 0;
+    std::size_t locks = 0;
+
+    bool none() const noexcept { return allocations == 0 && frees == 0 && locks == 0; }
+};
+
+/** Watches the constructing thread until destroyed. */
+class RealtimeGuard
+{
+public:
+    RealtimeGuard();
+    ~RealtimeGuard();
+
+    RealtimeGuard (const RealtimeGuard&) = delete;
+    RealtimeGuard& operator= (const RealtimeGuard&) = delete;
+
+    /** What happened so far. */
+    RealtimeViolations violations() const noexcept;
+};
+
+} // namespace quillmoor::testing

@@ -1,0 +1,205 @@
+#include "HwCorvaneCompUnit.h"
+
+#include "HwCorvaneCompLaws.h"
+#include "StandInPort.h"
+#include "HwCorvaneCompResources.h"
+
+#include <cmath>
+
+namespace hwcorvanecomp
+{
+
+using quillmoor::hw::DisplayKind;
+using quillmoor::hw::ParamKind;
+using quillmoor::hw::ParamSpec;
+
+namespace
+{
+using Reading = std::vector<std::pair<double, double>>;
+
+double round4 (double x)
+{
+    return std::round (x * 10000.0) / 10000.0;
+}
+
+// One reading per detent, as the dial's printed scale gives it.
+Reading perDetent (std::initializer_list<double> readings)
+{
+    Reading table;
+    double dial = 0.0;
+    for (double r : readings)
+        table.emplace_back (dial++, r);
+    return table;
+}
+
+// The ratio reading samples the engine's slope law: a ratio 1 / (1 - s) below
+// the pole at s = 1, and the (negative) output slope 1 - s beyond it. The
+// extra points crowd in on both sides of the pole at dial 6.25.
+Reading ratioReading()
+{
+    std::vector<double> dials;
+    for (int k = 0; k <= 48; ++k)
+        dials.push_back (k / 8.0);
+    for (double d : { 6.05, 6.1, 6.15, 6.175, 6.2, 6.2125, 6.225, 6.25025, 6.3 })
+        dials.push_back (d);
+    for (int k = 51; k <= 88; ++k)
+        dials.push_back (k / 8.0);
+
+    Reading table;
+    for (double d : dials)
+    {
+        const double s = laws::valueAtDial (laws::slope, d);
+        table.emplace_back (d, round4 (s < 1.0 ? 1.0 / (1.0 - s) : 1.0 - s));
+    }
+    return table;
+}
+
+// The EQ gain reading is the tilt's shelf gain at either end of the spectrum.
+Reading eqGainReading()
+{
+    Reading table;
+    for (int k = 0; k <= 88; ++k)
+    {
+        const double d = k / 8.0;
+        const double g = laws::valueAtDial (laws::tilt, d);
+        const double db = 20.0 * std::log10 (1.0 + std::abs (g));
+        table.emplace_back (d, round4 (g < 0.0 ? -db : db));
+    }
+    return table;
+}
+
+ParamSpec knob (const char* id, const char* name, float defaultValue, const char* unit, Reading reading,
+                const char* help)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.kind = ParamKind::continuous;
+    p.min = 0.0f;
+    p.max = 11.0f;
+    p.defaultValue = defaultValue;
+    p.decimals = 1;
+    p.help = help;
+    p.nominalUnit = unit;
+    p.nominal = std::move (reading);
+    p.nominalOnly = true;
+    return p;
+}
+
+ParamSpec toggle (const char* id, const char* name, float defaultValue, const char* help)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.kind = ParamKind::toggle;
+    p.min = 0.0f;
+    p.max = 1.0f;
+    p.defaultValue = defaultValue;
+    p.decimals = 0;
+    p.help = help;
+    return p;
+}
+
+std::map<juce::String, quillmoor::hw::FaceSpec::Binding> bindings()
+{
+    std::map<juce::String, quillmoor::hw::FaceSpec::Binding> map;
+    const auto bind = [&map] (const juce::String& element, const juce::String& param) { map[element].param = param; };
+
+    const std::pair<const char*, const char*> pairs[] = {
+        { "threshold", "threshold" }, { "attack", "attack" },     { "release", "release" },
+        { "ratio", "ratio" },         { "eq_gain", "eqGain" },    { "eq_freq", "eqFreq" },
+        { "gr_limit", "grLimit" },    { "gain", "gain" },         { "auto_fast", "autoFast" },
+        { "anti_log", "antiLog" },    { "eq_on", "eqOn" },        { "eq_x10", "eqX10" },
+        { "gr_limit_on", "grLimitOn" }, { "sc_extern", "" },
+    };
+    for (const auto& [element, param] : pairs)
+    {
+        bind (juce::String ("l_") + element, param);
+        bind (juce::String ("r_") + element, param);
+    }
+
+    // Lamp k of each side lights at 1.5 (k + 1) dB of gain reduction; the
+    // amber thirteenth shows that the limit is switched in.
+    for (int k = 0; k <= 12; ++k)
+    {
+        const auto threshold = "gr:" + juce::String (1.5 * (k + 1), 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+        bind ("gr_l_" + juce::String (k), threshold);
+        bind ("gr_r_" + juce::String (k), threshold);
+    }
+    bind ("gr_l_13", "param:grLimitOn");
+    bind ("gr_r_13", "param:grLimitOn");
+
+    bind ("active_l", "active");
+    bind ("active_r", "active");
+    bind ("link", "link");
+    return map;
+}
+} // namespace
+
+std::vector<ParamSpec> table()
+{
+    auto floor = toggle ("noiseFloor", "Floor", 1.0f, "A very low noise floor (-96 dB) under the output, as the unit has.");
+    floor.shortLabel = "FLOOR";
+    floor.group = "level";
+    floor.onText = "ON";
+
+    return {
+        knob ("threshold", "Threshold", 0.0f, "dB",
+              perDetent ({ 16, 14, 9, 5, 0, -5, -8, -11, -13, -15, -17, -18 }),
+              "Where compression starts: turn clockwise to compress more of the signal."),
+        knob ("attack", "Attack", 5.5f, "ms",
+              perDetent ({ 0, 1, 5, 9, 13, 17, 21, 40, 70, 100, 140, 150 }),
+              "How fast the compressor grabs: turn up to let more of each transient through."),
+        knob ("release", "Release", 5.5f, "ms",
+              perDetent ({ 5, 7, 12, 26, 50, 85, 150, 240, 380, 600, 930, 1200 }),
+              "How fast the gain comes back after a peak: short for punch, long for smooth."),
+        knob ("ratio", "Ratio", 4.0f, ":1", ratioReading(),
+              "How hard it compresses above the threshold: up to 10:1, then a limit, then negative ratios "
+              "that turn loud parts down below quiet ones."),
+        knob ("eqGain", "EQ Gain", 5.5f, "dB", eqGainReading(),
+              "Tilts the tone of the output: left toward the lows, right toward the highs (negative readings "
+              "are the low side). It never changes what the compressor hears."),
+        knob ("eqFreq", "EQ Freq", 5.5f, "Hz",
+              perDetent ({ 26, 28, 36, 52, 90, 200, 260, 340, 450, 700, 1300, 2200 }),
+              "Where the tilt turns over (times ten with x10)."),
+        knob ("grLimit", "GR Limit", 5.5f, "dB",
+              perDetent ({ 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1.5, 0 }),
+              "The most gain reduction allowed, when GR Limit is on: the compressor never pulls down further."),
+        knob ("gain", "Gain", 0.0f, "dB",
+              perDetent ({ 0, 0.5, 1, 2, 3, 4, 6, 7.5, 10, 13, 17, 20 }),
+              "The level into the output stage: more drives it harder and adds colour."),
+        toggle ("autoFast", "Auto Fast", 0.0f, "Lets the attack speed up on sudden peaks."),
+        toggle ("antiLog", "Anti Log", 0.0f, "Changes the release curve: snappier, more aggressive recovery."),
+        toggle ("eqOn", "EQ On", 0.0f, "Switches the tilt EQ in."),
+        toggle ("eqX10", "EQ x10", 0.0f, "Multiplies the EQ frequency by ten."),
+        toggle ("grLimitOn", "GR Limit On", 0.0f, "Switches the gain reduction limit in."),
+        toggle ("link", "Link", 1.0f, "Both channels compress together, from one detector; off, each channel has its own."),
+        toggle ("active", "In", 1.0f, "Switches the processing in; out, the input passes through, delayed to match."),
+        floor,
+    };
+}
+
+quillmoor::hw::UnitSpec makeUnit()
+{
+    quillmoor::hw::UnitSpec unit;
+    unit.product = { "HwCorvaneComp", "QM-K7", "QM-K7 Corvane Comp", "Corvane Compressor",
+                     ".hwcorvanecomppreset", "https://" QUILLMOOR_HOST "/manuals/qm-k7-corvane-comp/", "1.0.1" };
+    unit.params = table();
+    unit.presets = { { "Init", {} } };
+    unit.makePort = [] { return std::make_unique<StandInPort>(); };
+    unit.monoFeedsSilence = false;
+    unit.portTakesMono = false;
+
+    auto& face = unit.face;
+    face.bindings = bindings();
+    face.layoutJson = resource ("controls.json");
+    face.themeJson = resource ("theme.json");
+    face.image = [] (const juce::String& name) { return image (name); };
+    face.displays = { DisplayKind::readouts, DisplayKind::grHistory, DisplayKind::transfer, DisplayKind::needle };
+    face.needleSource = "gr";
+    face.grRangeDb = 20.0f;
+    face.modeLine = juce::String (juce::CharPointer_UTF8 ("RATIO {ratio} \xc2\xb7 {autoFast|AUTO OFF|AUTO FAST}"));
+    return unit;
+}
+
+} // namespace hwcorvanecomp
