@@ -259,33 +259,3 @@ TEST (ProcessorPrograms, StepInGroupedOrderAndApplyDefaults)
     EXPECT_EQ (p.getCurrentProgram(), 0);
 }
 
-TEST (ProcessorState, RoundTripsAndIgnoresForeignOrBrokenChunks)
-{
-    hw::Processor source (delayUnit (0));
-    source.setCurrentProgram (1);
-    source.getParameters()[1]->setValueNotifyingHost (1.0f);
-    source.setViewProperty ("displayOpen", false);
-
-    juce::MemoryBlock chunk;
-    source.getStateInformation (chunk);
-
-    hw::Processor restored (delayUnit (0));
-    restored.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
-    for (int i = 0; i < source.getParameters().size(); ++i)
-        EXPECT_FLOAT_EQ (restored.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << i;
-    EXPECT_EQ (restored.getCurrentProgram(), 1);
-    EXPECT_FALSE (static_cast<bool> (restored.getViewProperty ("displayOpen", true)));
-
-    auto foreign = delayUnit (0);
-    foreign.product.code = "OtherUnit";
-    hw::Processor other (std::move (foreign));
-    other.getParameters()[0]->setValueNotifyingHost (0.0f);
-    juce::MemoryBlock otherChunk;
-    other.getStateInformation (otherChunk);
-
-    const char garbage[] = "VC2!\x05\x00\x00\x00<not xml";
-    restored.setStateInformation (otherChunk.getData(), static_cast<int> (otherChunk.getSize()));
-    restored.setStateInformation (garbage, sizeof (garbage));
-    restored.setStateInformation (nullptr, 0);
-    EXPECT_FLOAT_EQ (restored.getParameters()[0]->getValue(), 0.9f) << "settings survive foreign and broken chunks";
-}

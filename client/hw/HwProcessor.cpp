@@ -35,13 +35,6 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& p)
 
     return nullptr;
 }
-
-// Host programs: a name "Group / Member" belongs to Group.
-juce::String groupOf (const juce::String& presetName)
-{
-    const int separator = presetName.indexOf (" / ");
-    return separator > 0 ? presetName.substring (0, separator) : juce::String();
-}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const std::vector<ParamSpec>& specs)
@@ -62,7 +55,8 @@ Processor::Processor (UnitSpec unitSpec)
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       spec (std::move (unitSpec)),
-      tree (*this, nullptr, spec.product.code, makeLayout (spec.params))
+      tree (*this, nullptr, spec.product.code, makeLayout (spec.params)),
+      undo (*this, 128)
 {
     latencyWatch.startTimerHz (10);
     unitPort = spec.makePort();
@@ -78,6 +72,9 @@ Processor::Processor (UnitSpec unitSpec)
     setLatencySamples (latency);
     reported = latency;
     wanted = latency;
+
+    undo.tagGetter = [this] { return presetTag(); };
+    undo.tagSetter = [this] (const juce::String& tag) { applyPresetTag (tag); };
 }
 
 Processor::~Processor()
@@ -323,136 +320,22 @@ int Processor::bypassIndex() const
     return bypass != nullptr ? bypass->getParameterIndex() : -1;
 }
 
+// The host may read the state (and with it the view tree) from any thread.
 juce::var Processor::getViewProperty (const juce::Identifier& name, const juce::var& defaultValue) const
 {
+    const juce::ScopedLock lock (compareLock);
     return viewTree.getProperty (name, defaultValue);
 }
 
 void Processor::setViewProperty (const juce::Identifier& name, const juce::var& value)
 {
-    if (viewTree.hasProperty (name) && viewTree.getProperty (name) == value)
-        return;
-    viewTree.setProperty (name, value, nullptr);
+    {
+        const juce::ScopedLock lock (compareLock);
+        if (viewTree.hasProperty (name) && viewTree.getProperty (name) == value)
+            return;
+        viewTree.setProperty (name, value, nullptr);
+    }
     updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
-}
-
-//==============================================================================
-std::vector<int> Processor::buildProgramOrder() const
-{
-    std::vector<int> order;
-    juce::StringArray groups;
-    std::vector<std::vector<int>> members;
-
-    for (int i = 0; i < static_cast<int> (spec.presets.size()); ++i)
-    {
-        const auto group = groupOf (spec.presets[static_cast<size_t> (i)].name);
-        if (group.isEmpty())
-        {
-            order.push_back (i);
-            continue;
-        }
-        if (! groups.contains (group))
-        {
-            groups.add (group);
-            members.emplace_back();
-        }
-        members[static_cast<size_t> (groups.indexOf (group))].push_back (i);
-    }
-
-    for (const auto& group : members)
-        order.insert (order.end(), group.begin(), group.end());
-    return order;
-}
-
-int Processor::getNumPrograms()
-{
-    return std::max (1, static_cast<int> (spec.presets.size()));
-}
-
-const juce::String Processor::getProgramName (int index)
-{
-    if (index < 0 || index >= static_cast<int> (spec.presets.size()))
-        return "Init";
-    return spec.presets[static_cast<size_t> (index)].name;
-}
-
-void Processor::setCurrentProgram (int index)
-{
-    if (index < 0 || index >= static_cast<int> (spec.presets.size()))
-        return;
-    currentProgram = index;
-    userPresetName.clear();
-    applyPreset (spec.presets[static_cast<size_t> (index)]);
-}
-
-void Processor::applyPreset (const Preset& preset)
-{
-    for (size_t i = 0; i < params.size(); ++i)
-    {
-        auto& parameter = *params[i];
-        float target = parameter.getDefaultValue();
-        for (const auto& [id, value] : preset.values)
-            if (id == spec.params[i].id)
-                target = parameter.convertTo0to1 (value);
-
-        if (std::abs (parameter.getValue() - target) > 1e-7f)
-            setParameterInGesture (parameter, target);
-    }
-}
-
-void Processor::setParameterInGesture (juce::RangedAudioParameter& parameter, float normalised)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (normalised);
-    parameter.endChangeGesture();
-}
-
-//==============================================================================
-void Processor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = tree.copyState();
-    state.setProperty ("program", currentProgram, nullptr);
-    if (userPresetName.isNotEmpty())
-        state.setProperty ("userPreset", userPresetName, nullptr);
-    state.appendChild (viewTree.createCopy(), nullptr);
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void Processor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (tree.state.getType()))
-        return;
-
-    auto state = juce::ValueTree::fromXml (*xml);
-    const int program = state.getProperty ("program", 0);
-    const juce::String presetName = state.getProperty ("userPreset", juce::String()).toString();
-    state.removeProperty ("program", nullptr);
-    state.removeProperty ("userPreset", nullptr);
-    auto view = state.getChildWithName ("HW_VIEW");
-    state.removeChild (view, nullptr);
-    state.removeChild (state.getChildWithName ("COMPARE"), nullptr);
-
-    tree.replaceState (state);
-    currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
-    userPresetName = presetName;
-
-    for (auto* parameter : getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            continue;
-        if (const auto* raw = tree.getRawParameterValue (ranged->getParameterID()))
-        {
-            const float target = ranged->convertTo0to1 (raw->load());
-            if (std::abs (ranged->getValue() - target) > 1e-6f)
-                ranged->setValueNotifyingHost (target);
-        }
-    }
-
-    viewTree = view.isValid() ? view.createCopy() : juce::ValueTree ("HW_VIEW");
 }
 
 } // namespace quillmoor::hw

@@ -6,6 +6,7 @@
 
 #include "HwPort.h"
 #include "HwTaps.h"
+#include "HwUndoHistory.h"
 #include "HwUnitSpec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,7 +51,7 @@ public:
 
     //==============================================================================
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    int getCurrentProgram() override { return currentProgram.load(); }
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -59,11 +60,57 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
+    /** The A/B compare slots. */
+    enum class Slot
+    {
+        a = 0,
+        b = 1
+    };
+
     /** Sets every unit parameter to the preset's value, or its default where it lists none. */
     void applyPreset (const Preset& preset);
 
     /** The order in which programs are stepped: ungrouped presets first, then each group. */
     const std::vector<int>& programOrder() const noexcept { return programs; }
+
+    /** Moves through the program order by delta, wrapping; from a user preset to its first or last. */
+    void stepPreset (int delta);
+
+    /** The name the menu bar shows for the current settings. */
+    juce::String presetDisplayName() const;
+
+    /** Program 0 and every parameter at its default, as one undo step. */
+    void resetToDefaults();
+
+    /** "user:" + user preset name, or "program:" + current program. */
+    juce::String presetTag() const;
+
+    /** Restores the preset name or program a tag names; parameters are not touched. */
+    void applyPresetTag (const juce::String& tag);
+
+    /** The name of the loaded user preset, empty for a factory program. */
+    juce::String userPresetName() const;
+
+    /** The settings as a user preset file stores them. */
+    std::unique_ptr<juce::XmlElement> userPresetXml();
+
+    /** Loads a user preset's settings; false and nothing changed when it is another product's. */
+    bool loadUserPresetState (const juce::XmlElement& xml, const juce::String& name);
+
+    /** Switches the slot being edited, keeping each slot's settings and undo history. */
+    void selectCompareSlot (Slot slot);
+
+    /** Makes B hold A's settings. */
+    void copyAToB();
+
+    /** The slot being edited. */
+    Slot compareSlot() const;
+
+    /** A copy of the stored settings of the slot not being edited. */
+    Snapshot getOtherSlot() const;
+
+    /** The plug-in's own undo history. */
+    UndoHistory& undoHistory() noexcept { return undo; }
 
     /** The description of a parameter, or nullptr. */
     const ParamSpec* paramSpec (const juce::String& id) const;
@@ -107,10 +154,15 @@ private:
     void keepDry (const float* left, const float* right, int numSamples) noexcept;
     void delayDry (float* left, float* right, int numSamples) noexcept;
     void sizeDryRing (int latency);
-    void setParameterInGesture (juce::RangedAudioParameter& parameter, float normalised);
+    void setParameterInGesture (juce::AudioProcessorParameter& parameter, float normalised);
+    void setUnitParameters (const std::function<float (size_t index, float defaultValue)>& target);
     std::vector<int> buildProgramOrder() const;
+    juce::ValueTree compareState() const;
+    void restoreCompareState (const juce::ValueTree& compare);
+    void restoreParametersFromTree();
+    void setUserPresetName (const juce::String& name);
 
-    juce::String userPresetName;
+    juce::String userPreset;
     UnitSpec spec;
     juce::AudioProcessorValueTreeState tree;
     std::unique_ptr<Port> unitPort;
@@ -126,7 +178,12 @@ private:
     double preparedRate = 0.0;
     int prepares = 0;
     bool settlePending = false;
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 };
+    UndoHistory undo;
+    Slot slot = Slot::a;
+    Snapshot otherSlot;
+    UndoHistory::Stacks otherStacks;
+    juce::CriticalSection compareLock;
     juce::ValueTree viewTree { "HW_VIEW" };
     std::atomic<int> wanted { 0 };
     std::atomic<int> reported { 0 };

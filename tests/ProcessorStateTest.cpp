@@ -1,0 +1,304 @@
+// Host state, programs, user preset loading, A/B compare and undo: nothing
+// the user set may be lost.
+
+#include "HwProcessor.h"
+#include "support/DelayPort.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace quillmoor;
+using quillmoor::testing::delayUnit;
+
+namespace
+{
+juce::AudioProcessorParameter& param (hw::Processor& p, int index)
+{
+    return *p.getParameters()[index];
+}
+
+std::vector<float> valuesOf (hw::Processor& p)
+{
+    std::vector<float> v;
+    for (auto* parameter : p.getParameters())
+        v.push_back (parameter->getValue());
+    return v;
+}
+
+juce::MemoryBlock stateOf (hw::Processor& p)
+{
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    return chunk;
+}
+
+void restore (hw::Processor& p, const juce::MemoryBlock& chunk)
+{
+    p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+}
+
+juce::MemoryBlock chunkFromXml (const char* xmlText)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (juce::String (xmlText)), chunk);
+    return chunk;
+}
+
+// A knob turn as a face control makes it: one gesture, many values.
+void turn (juce::AudioProcessorParameter& p, std::initializer_list<float> values)
+{
+    p.beginChangeGesture();
+    for (float v : values)
+        p.setValueNotifyingHost (v);
+    p.endChangeGesture();
+}
+} // namespace
+
+TEST (ProcessorState, RoundTripsEverySetting)
+{
+    auto unit = delayUnit (0);
+    unit.presets.push_back ({ "Third", {} });
+    hw::Processor source (std::move (unit));
+
+    turn (param (source, 0), { 0.3f });
+    source.selectCompareSlot (hw::Processor::Slot::b);
+    turn (param (source, 0), { 0.7f });
+    turn (param (source, 2), { 0.0f });
+    source.setCurrentProgram (2);
+    turn (param (source, 1), { 1.0f });
+    source.loadUserPresetState (*source.userPresetXml(), "Mine");
+    source.setViewProperty ("displayOpen", false);
+    source.setViewProperty ("traceGr", true);
+
+    auto unit2 = delayUnit (0);
+    unit2.presets.push_back ({ "Third", {} });
+    hw::Processor restored (std::move (unit2));
+    restore (restored, stateOf (source));
+
+    EXPECT_EQ (valuesOf (restored), valuesOf (source));
+    EXPECT_EQ (restored.getCurrentProgram(), 2);
+    EXPECT_EQ (restored.userPresetName(), "Mine");
+    EXPECT_EQ (restored.compareSlot(), hw::Processor::Slot::b);
+    EXPECT_EQ (restored.getOtherSlot(), source.getOtherSlot());
+    EXPECT_FLOAT_EQ (restored.getOtherSlot().values[0], 0.3f) << "A's settings wait in the other slot";
+    EXPECT_FALSE (static_cast<bool> (restored.getViewProperty ("displayOpen", true)));
+    EXPECT_TRUE (static_cast<bool> (restored.getViewProperty ("traceGr", false)));
+    EXPECT_FALSE (restored.undoHistory().canUndo()) << "restoring clears the history";
+
+    restored.selectCompareSlot (hw::Processor::Slot::a);
+    EXPECT_FLOAT_EQ (param (restored, 0).getValue(), 0.3f);
+}
+
+TEST (ProcessorState, BadChunksLeaveEverySettingUntouched)
+{
+    hw::Processor p (delayUnit (0));
+    turn (param (p, 0), { 0.9f });
+    p.setViewProperty ("displayOpen", false);
+    const auto before = valuesOf (p);
+    const auto good = stateOf (p);
+
+    auto foreignUnit = delayUnit (0);
+    foreignUnit.product.code = "OtherUnit";
+    hw::Processor foreign (std::move (foreignUnit));
+
+    juce::Random random (42);
+    juce::MemoryBlock noise (777);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = static_cast<char> (random.nextInt (256));
+
+    const juce::MemoryBlock chunks[] = {
+        stateOf (foreign),
+        juce::MemoryBlock (good.getData(), good.getSize() / 2),
+        juce::MemoryBlock (good.getData(), 9),
+        noise,
+        juce::MemoryBlock(),
+    };
+
+    for (const auto& chunk : chunks)
+    {
+        restore (p, chunk);
+        EXPECT_EQ (valuesOf (p), before);
+        EXPECT_FALSE (static_cast<bool> (p.getViewProperty ("displayOpen", true)));
+    }
+}
+
+TEST (ProcessorState, MissingPiecesFallBackAndCompareValuesAreClamped)
+{
+    hw::Processor p (delayUnit (0));
+    p.setCurrentProgram (1);
+    p.selectCompareSlot (hw::Processor::Slot::b);
+    p.setViewProperty ("displayOpen", false);
+
+    restore (p, chunkFromXml (R"(<TestUnit program="7"><PARAM id="level" value="2.0"/></TestUnit>)"));
+    EXPECT_EQ (p.getCurrentProgram(), 0) << "a program beyond the list restores program 0";
+    EXPECT_EQ (p.userPresetName(), "");
+    EXPECT_EQ (p.compareSlot(), hw::Processor::Slot::a);
+    EXPECT_TRUE (p.getOtherSlot().isEmpty());
+    EXPECT_TRUE (p.getViewProperty ("displayOpen", juce::var()).isVoid());
+    EXPECT_FLOAT_EQ (param (p, 0).getValue(), 0.2f);
+
+    restore (p, chunkFromXml (R"(<TestUnit><COMPARE active="B"><OTHER preset="program:1">)"
+                              R"(<P id="level" v="3.5"/><P id="on" v="-1"/></OTHER></COMPARE></TestUnit>)"));
+    const auto other = p.getOtherSlot();
+    ASSERT_EQ (other.values.size(), 4u);
+    EXPECT_EQ (other.values[0], 1.0f);
+    EXPECT_FLOAT_EQ (other.values[1], param (p, 1).getDefaultValue()) << "a missing P takes the default";
+    EXPECT_EQ (other.values[2], 0.0f);
+    EXPECT_EQ (other.tag, "program:1");
+    EXPECT_EQ (p.compareSlot(), hw::Processor::Slot::b);
+}
+
+TEST (ProcessorPrograms, StepThroughTheOrderAndFromAUserPreset)
+{
+    auto unit = delayUnit (0);
+    unit.presets = { { "P", {} }, { "G / a", {} }, { "H / b", {} }, { "G / c", {} }, { "Q", {} } };
+    hw::Processor p (std::move (unit));
+
+    std::vector<int> visited;
+    for (int i = 0; i < 5; ++i)
+    {
+        p.stepPreset (1);
+        visited.push_back (p.getCurrentProgram());
+    }
+    EXPECT_EQ (visited, (std::vector<int> { 4, 1, 3, 2, 0 }));
+    p.stepPreset (-1);
+    EXPECT_EQ (p.getCurrentProgram(), 2) << "backwards wraps too";
+
+    p.setCurrentProgram (1);
+    EXPECT_EQ (p.presetDisplayName(), "a");
+
+    ASSERT_TRUE (p.loadUserPresetState (*p.userPresetXml(), "Mine"));
+    EXPECT_EQ (p.presetDisplayName(), "Mine");
+    EXPECT_EQ (p.presetTag(), "user:Mine");
+    p.stepPreset (1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.userPresetName(), "");
+
+    p.loadUserPresetState (*p.userPresetXml(), "Mine");
+    p.stepPreset (-1);
+    EXPECT_EQ (p.getCurrentProgram(), 2) << "backwards from a user preset: the last of the order";
+
+    juce::XmlElement other ("OtherUnit");
+    EXPECT_FALSE (p.loadUserPresetState (other, "Foreign"));
+    EXPECT_EQ (p.userPresetName(), "");
+}
+
+TEST (ProcessorCompare, SlotsKeepTheirOwnSettingsAndHistories)
+{
+    hw::Processor p (delayUnit (0));
+    turn (param (p, 0), { 0.25f });
+    const auto a = valuesOf (p);
+
+    p.selectCompareSlot (hw::Processor::Slot::b);
+    EXPECT_EQ (valuesOf (p), a) << "B starts as a copy of A";
+
+    turn (param (p, 0), { 0.75f });
+    turn (param (p, 1), { 0.0f });
+    p.getBypassParameter()->setValueNotifyingHost (1.0f);
+    const auto b = valuesOf (p);
+
+    p.selectCompareSlot (hw::Processor::Slot::a);
+    auto expectedA = a;
+    expectedA.back() = 1.0f;   // the bypass stays as it is
+    EXPECT_EQ (valuesOf (p), expectedA);
+
+    p.selectCompareSlot (hw::Processor::Slot::b);
+    EXPECT_EQ (valuesOf (p), b);
+    p.undoHistory().undo();
+    p.undoHistory().undo();
+    p.undoHistory().undo();
+    EXPECT_FLOAT_EQ (param (p, 0).getValue(), a[0]) << "B's history reaches back to where B began";
+    EXPECT_FALSE (p.undoHistory().canUndo()) << "and never into A's changes";
+
+    p.copyAToB();
+    EXPECT_FLOAT_EQ (param (p, 0).getValue(), 0.25f);
+}
+
+TEST (ProcessorCompare, StateCanBeReadFromAnotherThreadWhileSlotsSwitch)
+{
+    hw::Processor p (delayUnit (0));
+    std::atomic<bool> done { false };
+    std::thread reader ([&]
+    {
+        while (! done)
+        {
+            juce::MemoryBlock chunk;
+            p.getStateInformation (chunk);
+            EXPECT_GT (chunk.getSize(), 0u);
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        turn (param (p, 0), { static_cast<float> (i % 10) / 10.0f });
+        p.selectCompareSlot (i % 2 == 0 ? hw::Processor::Slot::b : hw::Processor::Slot::a);
+    }
+    done = true;
+    reader.join();
+}
+
+TEST (UndoHistory, RecordsOneEntryPerGestureAndSkipsNoOps)
+{
+    hw::Processor p (delayUnit (0));
+    auto& history = p.undoHistory();
+    auto& level = param (p, 0);
+
+    turn (level, { 0.1f, 0.2f, 0.3f, 0.4f });
+    EXPECT_EQ (history.stacks.undo.size(), 1u) << "one turn, one entry: the state before it";
+
+    turn (level, { 0.9f, 0.4f });
+    turn (level, { 0.4f });
+    history.undo();
+    EXPECT_FLOAT_EQ (level.getValue(), 0.5f) << "gestures that changed nothing are skipped";
+
+    history.redo();
+    EXPECT_FLOAT_EQ (level.getValue(), 0.4f);
+
+    history.undo();
+    turn (level, { 0.6f });
+    EXPECT_FALSE (history.canRedo()) << "a new change ends the redo future";
+    history.redo();
+    EXPECT_FLOAT_EQ (level.getValue(), 0.6f);
+}
+
+TEST (UndoHistory, KeepsTheLatest128AndIgnoresOtherThreads)
+{
+    hw::Processor p (delayUnit (0));
+    auto& history = p.undoHistory();
+    auto& level = param (p, 0);
+
+    for (int i = 1; i <= 200; ++i)
+        turn (level, { static_cast<float> (i) / 200.0f });
+    EXPECT_EQ (history.stacks.undo.size(), 128u);
+
+    int undos = 0;
+    while (history.canUndo())
+    {
+        history.undo();
+        ++undos;
+    }
+    EXPECT_EQ (undos, 128);
+    EXPECT_FLOAT_EQ (level.getValue(), 72.0f / 200.0f);
+
+    history.clear();
+    std::thread host ([&] { turn (level, { 0.05f }); });
+    host.join();
+    EXPECT_TRUE (history.stacks.undo.empty()) << "a host gesture from its own thread makes no entry";
+}
+
+TEST (UndoHistory, UndoingAProgramLoadRestoresItsName)
+{
+    hw::Processor p (delayUnit (0));
+    p.setCurrentProgram (1);
+    EXPECT_FLOAT_EQ (param (p, 0).getValue(), 0.9f);
+
+    p.undoHistory().undo();
+    EXPECT_FLOAT_EQ (param (p, 0).getValue(), 0.5f);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.presetDisplayName(), "Init");
+
+    p.undoHistory().redo();
+    EXPECT_EQ (p.presetDisplayName(), "Loud");
+}
