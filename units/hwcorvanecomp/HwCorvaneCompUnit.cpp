@@ -1,7 +1,7 @@
 #include "HwCorvaneCompUnit.h"
 
 #include "HwCorvaneCompLaws.h"
-#include "StandInPort.h"
+#include "HwCorvaneCompPort.h"
 #include "HwCorvaneCompResources.h"
 
 #include <cmath>
@@ -186,7 +186,7 @@ quillmoor::hw::UnitSpec makeUnit()
                      ".hwcorvanecomppreset", "https://" QUILLMOOR_HOST "/manuals/qm-k7-corvane-comp/", "1.0.1" };
     unit.params = table();
     unit.presets = { { "Init", {} } };
-    unit.makePort = [] { return std::make_unique<StandInPort>(); };
+    unit.makePort = [] { return std::make_unique<HwCorvaneCompPort>(); };
     unit.monoFeedsSilence = false;
     unit.portTakesMono = false;
 

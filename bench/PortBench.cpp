@@ -1,0 +1,73 @@
+// The compressor port's cost per stereo frame at the common rates and block
+// sizes, with a signal that keeps the compressor working.
+
+#include "HwCorvaneCompPort.h"
+#include "HwCorvaneCompUnit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// A 110 Hz tone with a 4 Hz level swing of 20 dB around -6 dBFS, so the
+// detector keeps attacking and releasing at the default settings.
+void fillProgramme (std::vector<float>& left, std::vector<float>& right, double rate)
+{
+    const double twoPi = 6.283185307179586;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        const double level = 0.5 * std::pow (10.0, 0.5 * std::sin (twoPi * 4.0 * t) - 0.5);
+        left[i] = static_cast<float> (level * std::sin (twoPi * 110.0 * t));
+        right[i] = static_cast<float> (level * std::sin (twoPi * 110.0 * t + 0.3));
+    }
+}
+
+std::vector<float> defaultValues()
+{
+    std::vector<float> values;
+    for (const auto& p : hwcorvanecomp::table())
+        values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
+    return values;
+}
+
+void portProcess (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int block = static_cast<int> (state.range (1));
+    const auto values = defaultValues();
+
+    hwcorvanecomp::HwCorvaneCompPort port;
+    port.prepare (rate, block);
+
+    const size_t seconds = 1;
+    std::vector<float> sourceL (static_cast<size_t> (rate) * seconds), sourceR (sourceL.size());
+    fillProgramme (sourceL, sourceR, rate);
+    std::vector<float> left (static_cast<size_t> (block)), right (left.size());
+
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        if (position + static_cast<size_t> (block) > sourceL.size())
+            position = 0;
+        std::copy_n (sourceL.begin() + static_cast<long> (position), block, left.begin());
+        std::copy_n (sourceR.begin() + static_cast<long> (position), block, right.begin());
+        position += static_cast<size_t> (block);
+
+        port.apply (values.data());
+        port.process (left.data(), right.data(), block);
+        benchmark::DoNotOptimize (left.data());
+    }
+
+    const double frames = static_cast<double> (state.iterations()) * block;
+    state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (portProcess)
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 128, 1024 } })
+    ->ArgNames ({ "rate", "block" })
+    ->Unit (benchmark::kMicrosecond);

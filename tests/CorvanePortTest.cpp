@@ -1,0 +1,141 @@
+// The compressor port: dial laws, calibration, chunking, latency, and the
+// processor starting exactly at the user's settings.
+
+#include "HwCorvaneCompLaws.h"
+#include "HwCorvaneCompPort.h"
+#include "HwCorvaneCompUnit.h"
+#include "HwProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace hwcorvanecomp;
+
+namespace
+{
+std::vector<float> defaultValues()
+{
+    std::vector<float> values;
+    for (const auto& p : table())
+        values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
+    return values;
+}
+
+std::vector<float> noise (int n, unsigned seed)
+{
+    std::vector<float> x (static_cast<size_t> (n));
+    for (auto& s : x)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<float> (static_cast<int> (seed >> 8) - (1 << 23)) / static_cast<float> (1 << 24);
+    }
+    return x;
+}
+} // namespace
+
+TEST (DialLaws, InverseRoundTripsOnRisingAndFallingTables)
+{
+    for (const auto* law : { &laws::attack, &laws::threshold, &laws::slope, &laws::tilt, &laws::eqFreq })
+        for (double v : { 0.0, 0.03, 0.2, 0.5, 0.51, 0.77, 0.999, 1.0 })
+            EXPECT_NEAR (laws::nvOf (*law, laws::valueAt (*law, v)), v, 1e-12);
+
+    EXPECT_EQ (laws::nvOf (laws::threshold, 20.0), 0.0) << "beyond the start of a falling law";
+    EXPECT_EQ (laws::nvOf (laws::threshold, -30.0), 1.0);
+    EXPECT_EQ (laws::nvOf (laws::attack, -1.0), 0.0);
+    EXPECT_EQ (laws::nvOf (laws::attack, std::nan ("")), 1.0);
+    EXPECT_EQ (laws::valueAt (laws::attack, std::nan ("")), 0.0);
+    EXPECT_EQ (laws::valueAt (laws::attack, 1.0), 150.0);
+}
+
+TEST (PortCalibration, MovesEachControlByItsSpecimenCoefficient)
+{
+    HwCorvaneCompPort port;
+    const auto at = [] (double dial) { return static_cast<float> (dial / 11.0); };
+    // Positions arrive as floats, so a detent lands within about 1e-7 of its
+    // dial number; the engineering value inherits that, scaled by the law.
+    const auto expectNear = [] (double actual, double expected)
+    {
+        EXPECT_NEAR (actual, expected, 2e-6 * std::max (1.0, std::abs (expected)));
+    };
+
+    // The 0 dB threshold detent reaches the engine 0.025 dB lower.
+    expectNear (laws::valueAt (laws::threshold, port.calibrated (0, at (4.0))), -0.025);
+    EXPECT_EQ (port.calibrated (0, 1.0f), 1.0) << "-18.025 dB clamps to the law's end";
+
+    expectNear (laws::valueAt (laws::attack, port.calibrated (1, at (5.0))), 17.0 * 0.97558);
+    expectNear (laws::valueAt (laws::release, port.calibrated (2, at (6.0))), 150.0 * 1.01309);
+    expectNear (1.0 - laws::valueAt (laws::slope, port.calibrated (3, at (4.0))), (5.0 / 14.0) * 0.98099);
+    expectNear (laws::valueAt (laws::tilt, port.calibrated (4, at (8.0))), 0.4125375446227544 * 0.9967);
+    expectNear (laws::valueAt (laws::eqFreq, port.calibrated (5, at (5.0))), 200.0 * 0.98788);
+
+    port.setReference (true);
+    EXPECT_TRUE (port.isReference());
+    EXPECT_EQ (port.calibrated (0, at (4.0)), static_cast<double> (at (4.0)));
+}
+
+TEST (Port, LatencyIs32AtEveryRate)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        HwCorvaneCompPort port;
+        port.prepare (rate, 512);
+        EXPECT_EQ (port.latencySamples(), 32) << rate;
+        EXPECT_EQ (port.gainReductionDb(), 0.0f) << "no reading before the first block";
+    }
+}
+
+TEST (Port, LongBlocksEqualTheSameAudioInPreparedPieces)
+{
+    const auto values = defaultValues();
+    const int n = 1000;
+    const auto inL = noise (n, 1), inR = noise (n, 2);
+
+    HwCorvaneCompPort whole, pieces;
+    whole.prepare (48000.0, 64);
+    pieces.prepare (48000.0, 64);
+
+    auto wl = inL, wr = inR;
+    whole.apply (values.data());
+    whole.process (wl.data(), wr.data(), n);
+
+    auto pl = inL, pr = inR;
+    for (int offset = 0; offset < n; offset += 64)
+    {
+        pieces.apply (values.data());
+        pieces.process (pl.data() + offset, pr.data() + offset, std::min (64, n - offset));
+    }
+
+    EXPECT_EQ (wl, pl);
+    EXPECT_EQ (wr, pr);
+}
+
+TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
+{
+    quillmoor::hw::Processor processor (makeUnit());
+    processor.prepareToPlay (48000.0, 256);
+    processor.port().setReference (true);   // compare before the output trim and coupling
+    processor.parameterTree().getParameter ("active")->setValueNotifyingHost (0.0f);
+
+    const int n = 1024;
+    const auto inL = noise (n, 3), inR = noise (n, 4);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    std::vector<float> outL, outR;
+    for (int offset = 0; offset < n; offset += 256)
+    {
+        buffer.copyFrom (0, 0, inL.data() + offset, 256);
+        buffer.copyFrom (1, 0, inR.data() + offset, 256);
+        processor.processBlock (buffer, midi);
+        outL.insert (outL.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        outR.insert (outR.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
+        EXPECT_EQ (processor.port().gainReductionDb(), 0.0f);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (outL[static_cast<size_t> (i)], i >= 32 ? inL[static_cast<size_t> (i - 32)] : 0.0f) << i;
+        ASSERT_EQ (outR[static_cast<size_t> (i)], i >= 32 ? inR[static_cast<size_t> (i - 32)] : 0.0f) << i;
+    }
+}
