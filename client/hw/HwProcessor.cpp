@@ -214,9 +214,10 @@ void Processor::delayDry (float* left, float* right, int numSamples) noexcept
 }
 
 //==============================================================================
-void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    learn.processMidi (midi);
 
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         if (! buffer.hasBeenCleared())

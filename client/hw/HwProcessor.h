@@ -4,6 +4,7 @@
 // parameters, a latency-matched bypass, the unit's Port on the audio thread,
 // metering taps, programs and host state.
 
+#include "HwMidiLearn.h"
 #include "HwPort.h"
 #include "HwTaps.h"
 #include "HwUndoHistory.h"
@@ -91,6 +92,9 @@ public:
     /** The name of the loaded user preset, empty for a factory program. */
     juce::String userPresetName() const;
 
+    /** Names the settings after a user preset (when one is saved or loaded). */
+    void setUserPresetName (const juce::String& name);
+
     /** The settings as a user preset file stores them. */
     std::unique_ptr<juce::XmlElement> userPresetXml();
 
@@ -111,6 +115,9 @@ public:
 
     /** The plug-in's own undo history. */
     UndoHistory& undoHistory() noexcept { return undo; }
+
+    /** MIDI learn's mappings and learn steps. */
+    MidiLearn& midiLearn() noexcept { return learn; }
 
     /** The description of a parameter, or nullptr. */
     const ParamSpec* paramSpec (const juce::String& id) const;
@@ -160,7 +167,6 @@ private:
     juce::ValueTree compareState() const;
     void restoreCompareState (const juce::ValueTree& compare);
     void restoreParametersFromTree();
-    void setUserPresetName (const juce::String& name);
 
     juce::String userPreset;
     UnitSpec spec;
@@ -180,6 +186,7 @@ private:
     bool settlePending = false;
     std::atomic<int> currentProgram { 0 };
     UndoHistory undo;
+    MidiLearn learn { tree };
     Slot slot = Slot::a;
     Snapshot otherSlot;
     UndoHistory::Stacks otherStacks;

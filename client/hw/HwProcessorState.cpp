@@ -357,6 +357,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         viewTree = view.isValid() ? view.createCopy() : juce::ValueTree ("HW_VIEW");
     }
 
+    learn.restoreFromState();
     restoreCompareState (compare);
     undo.clear();
     otherStacks = {};
