@@ -1,0 +1,459 @@
+// The update connection against a server on the loopback address: status and
+// size rules, the reply cap, downloads checked by size, and cancellation from
+// another thread. Nothing here contacts any other address.
+
+#include "UpdateConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+using namespace quillmoor::update;
+
+namespace
+{
+constexpr int waitMs = 10000;
+
+/** An HTTP server on 127.0.0.1 that answers every request with the same reply, from its own thread. */
+class LoopbackServer : private juce::Thread
+{
+public:
+    /** What the server sends back. */
+    struct Reply
+    {
+        juce::String head;          ///< status line and headers
+        juce::MemoryBlock body;
+        size_t stallAfter = std::numeric_limits<size_t>::max();    ///< body bytes sent before waiting for release()
+        bool stallBeforeReply = false;                              ///< waits for release() without answering
+    };
+
+    explicit LoopbackServer (Reply replyToSend)
+        : juce::Thread ("loopback server"), reply (std::move (replyToSend))
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~LoopbackServer() override
+    {
+        signalThreadShouldExit();
+        release();
+        stopThread (waitMs);
+        listener.close();
+    }
+
+    /** An address on this server. */
+    juce::String url (const char* path) const
+    {
+        return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + path;
+    }
+
+    /** Waits until a request has been read; false after the time-out. */
+    bool waitForRequest() { return requestRead.wait (waitMs); }
+
+    /** Ends a stall: the server closes the connection. */
+    void release() { released.signal(); }
+
+    /** The requests read so far, head only. */
+    juce::StringArray requests() const
+    {
+        const juce::ScopedLock sl (lock);
+        return seen;
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+            if (listener.waitUntilReady (true, 50) == 1)
+                if (std::unique_ptr<juce::StreamingSocket> client { listener.waitForNextConnection() })
+                    serve (*client);
+    }
+
+    void serve (juce::StreamingSocket& client)
+    {
+        const auto head = readHead (client);
+        {
+            const juce::ScopedLock sl (lock);
+            seen.add (head);
+        }
+        requestRead.signal();
+
+        if (! reply.stallBeforeReply)
+            sendReply (client);
+
+        if (reply.stallBeforeReply || reply.stallAfter < reply.body.getSize())
+            released.wait (waitMs);
+    }
+
+    static juce::String readHead (juce::StreamingSocket& client)
+    {
+        juce::MemoryBlock head;
+        char c = 0;
+
+        while (! head.toString().endsWith ("\r\n\r\n") && client.waitUntilReady (true, waitMs) == 1)
+        {
+            if (client.read (&c, 1, true) != 1)
+                break;
+
+            head.append (&c, 1);
+        }
+
+        return head.toString();
+    }
+
+    void sendReply (juce::StreamingSocket& client)
+    {
+        const auto head = reply.head + "\r\nConnection: close\r\n\r\n";
+        const auto bodyBytes = std::min (reply.stallAfter, reply.body.getSize());
+        sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8());
+        sendAll (client, static_cast<const char*> (reply.body.getData()), bodyBytes);
+    }
+
+    static void sendAll (juce::StreamingSocket& client, const char* bytes, size_t size)
+    {
+        while (size > 0 && client.waitUntilReady (false, waitMs) == 1)
+        {
+            const auto sent = client.write (bytes, static_cast<int> (size));
+
+            if (sent <= 0)
+                return;
+
+            bytes += sent;
+            size -= static_cast<size_t> (sent);
+        }
+    }
+
+    const Reply reply;
+    juce::StreamingSocket listener;
+    juce::WaitableEvent requestRead, released;
+    juce::CriticalSection lock;
+    juce::StringArray seen;
+};
+
+juce::MemoryBlock someBytes (size_t size)
+{
+    juce::MemoryBlock bytes (size);
+    juce::Random random (42);
+
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char> (random.nextInt (256));
+
+    return bytes;
+}
+
+/** 200 with the body, announcing its length (or another one). */
+LoopbackServer::Reply answer (juce::MemoryBlock body, juce::int64 announcedLength = -1)
+{
+    LoopbackServer::Reply reply;
+    const auto length = announcedLength >= 0 ? announcedLength : static_cast<juce::int64> (body.getSize());
+    reply.head = "HTTP/1.1 200 OK\r\nContent-Length: " + juce::String (length);
+    reply.body = std::move (body);
+    return reply;
+}
+
+LoopbackServer::Reply answerStatus (const juce::String& statusLine, const juce::String& headers = {})
+{
+    LoopbackServer::Reply reply;
+    reply.head = "HTTP/1.1 " + statusLine + "\r\nContent-Length: 5" + headers;
+    reply.body = juce::MemoryBlock ("nope\n", 5);
+    return reply;
+}
+
+/** Runs a transfer on its own thread while the test thread acts as the one that cancels. */
+template <typename Transfer>
+class Background
+{
+public:
+    explicit Background (Transfer transfer) : thread ([this, transfer] { got = transfer(); }) {}
+
+    ~Background()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    Connection::Got join()
+    {
+        thread.join();
+        return got;
+    }
+
+private:
+    Connection::Got got;
+    std::thread thread;
+};
+
+class UpdateConnection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The loopback server must be reached directly, never through a proxy.
+        ::setenv ("no_proxy", "*", 1);
+        ::setenv ("NO_PROXY", "*", 1);
+        ASSERT_TRUE (scratch.createDirectory().wasOk());
+    }
+
+    void TearDown() override { scratch.deleteRecursively(); }
+
+    const juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getChildFile ("quillmoor-connection-test-" + juce::String::toHexString (juce::Random().nextInt()));
+    const juce::File target = scratch.getChildFile ("k7.tar.gz");
+    Connection connection;
+};
+
+bool sameBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock onDisk;
+    return file.loadFileAsData (onDisk) && onDisk == bytes;
+}
+} // namespace
+
+TEST_F (UpdateConnection, GetsAReplyAndAsksCachesToStandAside)
+{
+    const auto body = someBytes (40000);
+    LoopbackServer server (answer (body));
+
+    const auto got = connection.get (server.url ("/updates/manifest.json"), 1048576);
+
+    EXPECT_TRUE (got.succeeded()) << got.error;
+    EXPECT_EQ (got.status, 200);
+    EXPECT_EQ (got.body, body);
+    ASSERT_EQ (server.requests().size(), 1);
+    EXPECT_TRUE (server.requests()[0].startsWith ("GET /updates/manifest.json "));
+    EXPECT_TRUE (server.requests()[0].containsIgnoreCase ("\r\nCache-Control: no-cache\r\n"));
+}
+
+TEST_F (UpdateConnection, CapsTheReplyHeldInMemory)
+{
+    const size_t limit = 50000;
+
+    LoopbackServer atLimit (answer (someBytes (limit)));
+    const auto fits = connection.get (atLimit.url ("/m"), limit);
+    EXPECT_TRUE (fits.succeeded()) << fits.error;
+    EXPECT_EQ (fits.body.getSize(), limit);
+
+    LoopbackServer overLimit (answer (someBytes (limit + 1)));
+    const auto tooLarge = connection.get (overLimit.url ("/m"), limit);
+    EXPECT_EQ (tooLarge.error, "the reply was too large");
+    EXPECT_EQ (tooLarge.status, 200);
+}
+
+TEST_F (UpdateConnection, ReportsServersThatDoNotAnswerWithTheFile)
+{
+    LoopbackServer missing (answerStatus ("404 Not Found"));
+    LoopbackServer moved (answerStatus ("301 Moved Permanently", "\r\nLocation: /elsewhere"));
+    LoopbackServer brokenOff (answer (someBytes (2000), 5000));
+
+    const auto notFound = connection.get (missing.url ("/m"), 1048576);
+    EXPECT_EQ (notFound.status, 404);
+    EXPECT_EQ (notFound.error, "the update server answered 404");
+
+    const auto redirected = connection.get (moved.url ("/m"), 1048576);
+    EXPECT_EQ (redirected.status, 301);
+    EXPECT_EQ (redirected.error, "the update server answered 301");
+    EXPECT_EQ (moved.requests().size(), 1) << "the redirect must not be followed";
+
+    const auto cut = connection.get (brokenOff.url ("/m"), 1048576);
+    EXPECT_EQ (cut.error, "the connection broke off");
+}
+
+TEST_F (UpdateConnection, ReportsNoAnswerWhenNothingListens)
+{
+    juce::StreamingSocket probe;
+    ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
+    const auto address = "http://127.0.0.1:" + juce::String (probe.getBoundPort()) + "/m";
+    probe.close();
+
+    const auto got = connection.get (address, 1048576);
+    EXPECT_EQ (got.status, 0);
+    EXPECT_EQ (got.error, "no answer from the update server (are you online?)");
+
+    const auto download = connection.download (address, target, 10, nullptr);
+    EXPECT_EQ (download.error, "no answer from the update server (are you online?)");
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (UpdateConnection, DownloadsExactlyTheAnnouncedSizeOverAnOldFile)
+{
+    const auto body = someBytes (300000);
+    LoopbackServer server (answer (body));
+    ASSERT_TRUE (target.replaceWithText (juce::String::repeatedString ("old ", 100000)));
+
+    juce::Array<juce::int64> reports;
+    const auto got = connection.download (server.url ("/k7.tar.gz"), target, 300000,
+                                          [&] (juce::int64 bytes) { reports.add (bytes); return true; });
+
+    EXPECT_TRUE (got.succeeded()) << got.error;
+    EXPECT_EQ (got.status, 200);
+    EXPECT_TRUE (got.body.isEmpty());
+    EXPECT_TRUE (sameBytes (target, body));
+    ASSERT_FALSE (reports.isEmpty());
+    EXPECT_EQ (reports.getLast(), 300000);
+
+    for (int i = 1; i < reports.size(); ++i)
+        EXPECT_LT (reports[i - 1], reports[i]);
+}
+
+TEST_F (UpdateConnection, RefusesDownloadsOfAnyOtherSize)
+{
+    const auto body = someBytes (100000);
+    auto shorter = body;
+    shorter.setSize (99999);
+
+    const struct { const char* what; LoopbackServer::Reply reply; const char* error; } cases[] = {
+        { "one byte short", answer (shorter), "the download stopped part way (99999 of 100000 bytes)" },
+        { "cut off one byte short", answer (shorter, 100000), "the download stopped part way (99999 of 100000 bytes)" },
+        { "one byte too many", answer (someBytes (100001)), "the download is larger than the update list says" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LoopbackServer server (c.reply);
+        Connection fresh;
+        const auto got = fresh.download (server.url ("/k7.tar.gz"), target, 100000, nullptr);
+        EXPECT_EQ (got.error, c.error);
+        EXPECT_LE (target.getSize(), 100000);
+    }
+}
+
+TEST_F (UpdateConnection, SaysWhereItCouldNotWrite)
+{
+    const auto plainFile = scratch.getChildFile ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+    const auto folderInTheWay = scratch.getChildFile ("taken");
+    ASSERT_TRUE (folderInTheWay.getChildFile ("inside").create().wasOk());
+
+    const struct { const char* what; juce::File target; } cases[] = {
+        { "parent is a file", plainFile.getChildFile ("k7.tar.gz") },
+        { "a folder holds the name", folderInTheWay },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LoopbackServer server (answer (someBytes (100)));
+        Connection fresh;
+        const auto got = fresh.download (server.url ("/k7.tar.gz"), c.target, 100, nullptr);
+        EXPECT_EQ (got.error, "could not write to " + c.target.getParentDirectory().getFullPathName());
+    }
+
+    LoopbackServer missing (answerStatus ("404 Not Found"));
+    EXPECT_EQ (connection.download (missing.url ("/k7.tar.gz"), target, 5, nullptr).error, "the update server answered 404");
+    EXPECT_FALSE (target.exists());
+}
+
+namespace
+{
+/** Limits the size of files this process may write, as a full disk would. */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes) : oldHandler (std::signal (SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit (RLIMIT_FSIZE, &old);
+        rlimit limited = old;
+        limited.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, oldHandler);
+    }
+
+private:
+    rlimit old {};
+    void (*oldHandler) (int);
+};
+} // namespace
+
+TEST_F (UpdateConnection, ReportsWritesThatDidNotReachTheDisk)
+{
+    // A small download stays in the file buffer until the final flush; a large
+    // one fails while it is written.
+    const struct { const char* what; size_t size; rlim_t limit; } cases[] = {
+        { "lost in the final flush", 500, 100 },
+        { "failing part way", 400000, 100000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LoopbackServer server (answer (someBytes (c.size)));
+        Connection fresh;
+        Connection::Got got;
+        {
+            const FileSizeLimit full (c.limit);
+            got = fresh.download (server.url ("/k7.tar.gz"), target, static_cast<juce::int64> (c.size), nullptr);
+        }
+        EXPECT_EQ (got.error, "could not write the download (is the disk full?)");
+    }
+}
+
+TEST_F (UpdateConnection, StopsWhenCancelledBeforeStarting)
+{
+    LoopbackServer server (answer (someBytes (10)));
+    connection.cancel();
+
+    EXPECT_EQ (connection.get (server.url ("/m"), 100).error, "cancelled");
+    EXPECT_EQ (connection.download (server.url ("/m"), target, 10, nullptr).error, "cancelled");
+    EXPECT_TRUE (server.requests().isEmpty());
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (UpdateConnection, CancelsFromAnotherThreadWhileWaitingForTheAnswer)
+{
+    auto reply = answer (someBytes (10));
+    reply.stallBeforeReply = true;
+    LoopbackServer server (reply);
+
+    Background transfer ([&] { return connection.get (server.url ("/m"), 100); });
+    ASSERT_TRUE (server.waitForRequest());
+    connection.cancel();
+    const auto got = transfer.join();
+
+    EXPECT_EQ (got.error, "cancelled");
+    EXPECT_EQ (got.status, 0);
+    EXPECT_TRUE (got.body.isEmpty());
+}
+
+TEST_F (UpdateConnection, CancelsFromAnotherThreadInTheMiddleOfADownload)
+{
+    auto reply = answer (someBytes (300000));
+    reply.stallAfter = 100000;
+    LoopbackServer server (reply);
+
+    juce::WaitableEvent receiving;
+    Background transfer ([&] {
+        return connection.download (server.url ("/k7.tar.gz"), target, 300000,
+                                    [&] (juce::int64) { receiving.signal(); return true; });
+    });
+
+    ASSERT_TRUE (receiving.wait (waitMs));
+    connection.cancel();
+    const auto got = transfer.join();
+
+    EXPECT_EQ (got.error, "cancelled");
+    EXPECT_TRUE (connection.isCancelled());
+    EXPECT_LE (target.getSize(), 100000);
+}
+
+TEST_F (UpdateConnection, StopsForGoodWhenProgressSaysSo)
+{
+    LoopbackServer server (answer (someBytes (300000)));
+
+    const auto got = connection.download (server.url ("/k7.tar.gz"), target, 300000, [] (juce::int64) { return false; });
+
+    EXPECT_EQ (got.error, "cancelled");
+    EXPECT_TRUE (connection.isCancelled());
+    EXPECT_EQ (connection.get (server.url ("/m"), 1048576).error, "cancelled");
+    EXPECT_EQ (server.requests().size(), 1);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// Signing of update manifests, for the maker's publishing tool and for the
+// tests. The plug-in only verifies and never links this.
+
+#include "UpdateManifest.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace quillmoor::signing
+{
+
+/** The 32 secret bytes that an Ed25519 key pair grows from. */
+using Seed = std::array<std::uint8_t, 32>;
+
+/** An Ed25519 key pair: the secret seed a key file keeps and the public key made from it. */
+struct KeyPair
+{
+    Seed seed {};
+    update::PublicKey publicKey {};
+};
+
+/** A fresh key pair from the system's secure random source. */
+KeyPair makeKeyPair();
+
+/** The key pair that a seed stands for. */
+KeyPair keyPairFromSeed (const Seed& seed);
+
+/** The 64-byte signature over the signed message of a payload (format line, line feed, payload). */
+juce::MemoryBlock signPayload (const juce::MemoryBlock& payload, const KeyPair& keys);
+
+/** The envelope text for a payload and a signature, both written as standard Base64. */
+juce::String envelopeText (const juce::MemoryBlock& payload, const juce::MemoryBlock& signature);
+
+/** A complete signed manifest for the payload bytes, signed as they are. */
+juce::String signManifest (const juce::MemoryBlock& payload, const KeyPair& keys);
+
+/** A key file's text: the seed as 64 lower-case hexadecimal digits and a line feed. */
+juce::String keyFileText (const KeyPair& keys);
+
+/** The key pair in a key file's text, or nothing when the text is not a key. */
+std::optional<KeyPair> keyPairFromText (const juce::String& text);
+
+/** The public key as the initialiser lines of the plug-in's key constant. */
+juce::String publicKeyAsCode (const update::PublicKey& key);
+
+} // namespace quillmoor::signing

@@ -1,0 +1,183 @@
+// The maker's publishing tool for update manifests: makes the signing key,
+// signs a payload into a manifest the plug-in will open, and checks a
+// manifest the way the plug-in does.
+
+#include "ManifestSigner.h"
+#include "UpdateChecker.h"
+#include "UpdateKey.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+
+namespace
+{
+using namespace quillmoor;
+
+constexpr const char* usage =
+    "usage:\n"
+    "  quillmoor_manifest keygen <new key file>\n"
+    "      makes a signing key pair, keeps its secret in the file (readable by you only)\n"
+    "      and prints the public key for update/UpdateKey.h\n"
+    "  quillmoor_manifest public <key file>\n"
+    "      prints the public key of a key file\n"
+    "  quillmoor_manifest sign <key file> <payload.json> <manifest.json>\n"
+    "      signs the payload as it is and writes the manifest, after checking that it opens\n"
+    "  quillmoor_manifest verify <manifest.json>\n"
+    "      opens a manifest with the key built into the plug-in and lists its releases\n";
+
+int fail (const juce::String& message)
+{
+    std::cerr << "quillmoor_manifest: " << message << "\n";
+    return 1;
+}
+
+/** Writes a new file that only its owner can read; never replaces an existing one. */
+bool writePrivateFile (const juce::File& file, const juce::String& text)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+
+    if (fd < 0)
+        return false;
+
+    const auto bytes = text.getNumBytesAsUTF8();
+    const bool written = ::write (fd, text.toRawUTF8(), bytes) == static_cast<ssize_t> (bytes);
+    return ::close (fd) == 0 && written;
+}
+
+std::optional<signing::KeyPair> readKey (const juce::String& path)
+{
+    return signing::keyPairFromText (juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsString());
+}
+
+/** Why the plug-in would not even read a manifest of this length, or empty. */
+juce::String sizeProblem (const juce::String& text)
+{
+    const auto bytes = text.getNumBytesAsUTF8();
+
+    if (bytes <= update::UpdateChecker::manifestByteLimit)
+        return {};
+
+    return "the manifest has " + juce::String (bytes) + " bytes, more than the plug-in reads ("
+         + juce::String (update::UpdateChecker::manifestByteLimit) + ")";
+}
+
+juce::String describe (const update::Manifest& manifest)
+{
+    juce::String text;
+    text << "issued " << manifest.issued << ", installers from " << manifest.allowedHosts.joinIntoString (", ") << "\n";
+
+    for (const auto& [code, release] : manifest.products)
+    {
+        juce::StringArray platforms;
+
+        for (const auto& platform : release.platforms)
+            platforms.add (platform.first);
+
+        text << "  " << code << " " << release.version.toString() << " (" << platforms.joinIntoString (", ") << ")\n";
+    }
+
+    return text;
+}
+
+int keygen (const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto keys = signing::makeKeyPair();
+
+    if (! writePrivateFile (file, signing::keyFileText (keys)))
+        return fail ("could not create " + file.getFullPathName() + " (it must not exist yet)");
+
+    std::cout << "secret key written to " << file.getFullPathName() << "; keep it out of the source tree\n"
+              << "public key for update/UpdateKey.h:\n" << signing::publicKeyAsCode (keys.publicKey) << "\n";
+    return 0;
+}
+
+int printPublic (const juce::String& keyPath)
+{
+    const auto keys = readKey (keyPath);
+
+    if (! keys.has_value())
+        return fail (keyPath + " is not a key file");
+
+    std::cout << signing::publicKeyAsCode (keys->publicKey) << "\n";
+    return 0;
+}
+
+int sign (const juce::String& keyPath, const juce::String& payloadPath, const juce::String& outPath)
+{
+    const auto keys = readKey (keyPath);
+
+    if (! keys.has_value())
+        return fail (keyPath + " is not a key file");
+
+    juce::MemoryBlock payload;
+
+    if (! juce::File::getCurrentWorkingDirectory().getChildFile (payloadPath).loadFileAsData (payload))
+        return fail ("could not read " + payloadPath);
+
+    const auto text = signing::signManifest (payload, *keys);
+    const auto opened = update::openManifest (text, keys->publicKey, false);
+
+    if (! opened.accepted())
+        return fail ("not written, the plug-in would refuse it: " + opened.message);
+
+    if (const auto problem = sizeProblem (text); problem.isNotEmpty())
+        return fail ("not written: " + problem);
+
+    if (! juce::File::getCurrentWorkingDirectory().getChildFile (outPath).replaceWithText (text))
+        return fail ("could not write " + outPath);
+
+    std::cout << "signed " << outPath << ": " << describe (opened.manifest);
+
+    if (keys->publicKey != update::kUpdatePublicKey)
+        std::cout << "note: this key is not the one built into the plug-in, which will refuse the manifest\n";
+
+    return 0;
+}
+
+int verify (const juce::String& manifestPath)
+{
+    const auto text = juce::File::getCurrentWorkingDirectory().getChildFile (manifestPath).loadFileAsString();
+    if (const auto problem = sizeProblem (text); problem.isNotEmpty())
+        return fail ("refused: " + problem);
+
+    const auto opened = update::openManifest (text, update::kUpdatePublicKey, false);
+
+    if (! opened.accepted())
+        return fail ("refused: " + opened.message);
+
+    std::cout << "accepted: " << describe (opened.manifest);
+    return 0;
+}
+
+int run (const juce::StringArray& args)
+{
+    if (args.size() == 2 && args[0] == "keygen")
+        return keygen (args[1]);
+
+    if (args.size() == 2 && args[0] == "public")
+        return printPublic (args[1]);
+
+    if (args.size() == 4 && args[0] == "sign")
+        return sign (args[1], args[2], args[3]);
+
+    if (args.size() == 2 && args[0] == "verify")
+        return verify (args[1]);
+
+    std::cerr << usage;
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    return run (args);
+}

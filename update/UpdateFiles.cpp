@@ -1,0 +1,128 @@
+#include "UpdateFiles.h"
+
+#include <sodium.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace quillmoor::update
+{
+
+namespace
+{
+constexpr int hashChunkBytes = 65536;
+
+juce::String randomHex()
+{
+    juce::uint64 number = 0;
+    randombytes_buf (&number, sizeof (number));
+    return juce::String::toHexString (static_cast<juce::int64> (number));
+}
+
+/** True when the folder is a real folder (not a link) that only this user can use. */
+bool makePrivate (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    return folder.isDirectory();
+   #else
+    const auto& path = folder.getFullPathName();
+    struct stat info {};
+
+    return ::lstat (path.toRawUTF8(), &info) == 0
+        && S_ISDIR (info.st_mode)
+        && info.st_uid == ::geteuid()
+        && ::chmod (path.toRawUTF8(), S_IRWXU) == 0;
+   #endif
+}
+
+DownloadFolder noFolder (const juce::String& error)
+{
+    DownloadFolder result;
+    result.error = error;
+    return result;
+}
+} // namespace
+
+juce::String sha256Of (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || sodium_init() < 0)
+        return {};
+
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init (&state);
+    juce::HeapBlock<unsigned char> chunk (hashChunkBytes);
+
+    for (int count; (count = in.read (chunk, hashChunkBytes)) > 0;)
+        crypto_hash_sha256_update (&state, chunk, static_cast<unsigned long long> (count));
+
+    if (in.getStatus().failed())
+        return {};
+
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final (&state, digest);
+    return juce::String::toHexString (digest, sizeof (digest), 0);
+}
+
+std::optional<Version> thisOsVersion()
+{
+    return core_detail::osVersionFromName (juce::SystemStats::getOperatingSystemName());
+}
+
+juce::String installerFileName (const juce::String& product, const Version& version, const juce::String& platform)
+{
+    const auto stem = product + "-" + version.toString();
+
+    if (platform.startsWith ("mac"))
+        return stem + ".pkg";
+
+    if (platform.startsWith ("linux"))
+        return stem + "-" + platform + ".tar.gz";
+
+    return stem + "-Setup.exe";
+}
+
+juce::File updatesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Quillmoor Updates");
+}
+
+DownloadFolder makeDownloadFolder (const juce::String& product)
+{
+    const auto parent = updatesFolder();
+
+    if (parent.createDirectory().failed())
+        return noFolder ("could not create the folder " + parent.getFullPathName());
+
+    if (! makePrivate (parent))
+        return noFolder ("the folder " + parent.getFullPathName() + " is not private to this user");
+
+    const auto folder = parent.getNonexistentChildFile (product + "-" + randomHex(), {}, false);
+
+    if (folder.createDirectory().failed())
+        return noFolder ("could not create the folder " + folder.getFullPathName());
+
+    DownloadFolder result;
+    result.made = true;
+    result.folder = folder;
+    return result;
+}
+
+namespace core_detail
+{
+std::optional<Version> osVersionFromName (const juce::String& osName)
+{
+    const auto pieces = juce::StringArray::fromTokens (osName, " ", "");
+
+    for (int i = pieces.size(); --i >= 0;)
+        if (juce::CharacterFunctions::isDigit (pieces[i][0]))
+            return Version::parse (pieces[i]);
+
+    return std::nullopt;
+}
+} // namespace core_detail
+
+} // namespace quillmoor::update

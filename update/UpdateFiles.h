@@ -1,0 +1,47 @@
+#pragma once
+
+// The file and system helpers of an update: the installer's hash, the running
+// system's version, where downloads go and what they are called.
+
+#include "UpdateVersion.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace quillmoor::update
+{
+
+/** The SHA-256 of a file's bytes as 64 lower-case hexadecimal digits; empty when it cannot be read. */
+juce::String sha256Of (const juce::File& file);
+
+/** The version of the running operating system, when its name carries one. */
+std::optional<Version> thisOsVersion();
+
+/** The name a downloaded installer is saved under, by platform:
+    "<product>-<version>.pkg" on "mac…", "<product>-<version>-<platform>.tar.gz" on "linux…",
+    else "<product>-<version>-Setup.exe". */
+juce::String installerFileName (const juce::String& product, const Version& version, const juce::String& platform);
+
+/** The folder that holds every download folder: "Quillmoor Updates" in the system's temporary folder. */
+juce::File updatesFolder();
+
+/** A download folder, or the sentence that says why none could be made. */
+struct DownloadFolder
+{
+    bool made = false;
+    juce::String error;     ///< empty when made
+    juce::File folder;      ///< the new, empty folder when made
+};
+
+/** Makes a new, empty folder "<product>-<random hex>" inside updatesFolder(), which must be this
+    user's own: a shared temporary folder must not let anyone else swap a verified installer. */
+DownloadFolder makeDownloadFolder (const juce::String& product);
+
+namespace core_detail
+{
+/** The version in an operating-system name: the last space-separated piece that starts with a digit. */
+std::optional<Version> osVersionFromName (const juce::String& osName);
+} // namespace core_detail
+
+} // namespace quillmoor::update

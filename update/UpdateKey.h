@@ -1,0 +1,18 @@
+#pragma once
+
+// The public half of the maker's manifest signing key. Only manifests signed
+// with its private half open in the plug-in; that half never enters the source
+// tree (see the README for the signing tool).
+
+#include "UpdateManifest.h"
+
+namespace quillmoor::update
+{
+
+/** The Ed25519 key that every update manifest must verify against. */
+inline constexpr PublicKey kUpdatePublicKey {
+    0xf7, 0x43, 0xa8, 0xea, 0xde, 0xd1, 0xc2, 0x54, 0xf0, 0x1b, 0x54, 0xac, 0x6f, 0xb1, 0xaf, 0xd9,
+    0xd5, 0x05, 0x4c, 0x87, 0x82, 0x33, 0x3d, 0x1f, 0x18, 0xb7, 0xd3, 0xfe, 0x91, 0x03, 0xef, 0x30
+};
+
+} // namespace quillmoor::update
