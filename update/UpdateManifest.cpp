@@ -1,5 +1,6 @@
 #include "UpdateManifest.h"
 
+#include "QuillJson.h"
 #include "UpdateUrl.h"
 
 #include <sodium.h>
@@ -52,41 +53,11 @@ Failure badContent (const juce::String& message)
     return { Refusal::badContent, message };
 }
 
-/** Deepest nesting of arrays and objects, not counting brackets inside strings of either quote. */
-int nestingDepth (const juce::String& text)
-{
-    int depth = 0, deepest = 0;
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-            deepest = std::max (deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-
-    return deepest;
-}
-
 /** The parsed JSON, or nothing when the text is not JSON or nests too deeply to parse safely. */
 juce::var parseJson (const juce::String& text)
 {
-    return nestingDepth (text) <= maxJsonDepth ? juce::JSON::parse (text) : juce::var();
+    juce::var result;
+    return quillmoor::parseJsonWithDepthLimit (text, result, maxJsonDepth).wasOk() ? result : juce::var();
 }
 
 /** Standard Base64 with padding, strictly; nothing on any other character. */

@@ -1,5 +1,7 @@
 #include "HwTheme.h"
 
+#include "QuillJson.h"
+
 #include <cmath>
 #include <limits>
 
@@ -97,36 +99,6 @@ void applyFont (Theme& theme, const juce::var& font)
         theme.fontFamily = font.getProperty ("family", {}).toString();
 }
 
-// The deepest bracket nesting outside strings (the parser takes either quote),
-// counted no further than needed to refuse it.
-int nestingDepth (const juce::String& text)
-{
-    int depth = 0, deepest = 0;
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
-    for (auto c : text)
-    {
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-            deepest = juce::jmax (deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-
-        if (deepest > maxNesting)
-            break;
-    }
-    return deepest;
-}
 } // namespace
 
 Theme Theme::fromJson (const juce::String& text)
@@ -178,9 +150,7 @@ juce::Font Theme::font (float height, bool bold) const
 
 juce::Result parseJsonText (const juce::String& text, juce::var& result)
 {
-    if (nestingDepth (text) > maxNesting)
-        return juce::Result::fail ("nesting deeper than " + juce::String (maxNesting) + " levels");
-    return juce::JSON::parse (text, result);
+    return parseJsonWithDepthLimit (text, result, maxNesting);
 }
 
 } // namespace quillmoor::hw
