@@ -3,6 +3,7 @@
 // and allocation-free processing.
 
 #include "BrevitorEngine.h"
+#include "BrevitorOutputStage.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -224,20 +225,34 @@ TEST (EngineLatency, ImpulsePeaksAt32FramesAndTonesLineUpWithTheDryPath)
             EXPECT_EQ (peak - y.begin(), latency) << rate << " channel " << ch;
         }
 
-        // A 1 kHz tone through the whole oversampled chain matches the dry
-        // tone delayed by 32 frames, so all phases line up.
+        // A quiet 1 kHz tone through the whole oversampled chain matches the
+        // dry tone delayed by 32 frames, once that has passed the input pole
+        // and the saturator's small-signal gain and rest offset, so all phases
+        // line up. What remains is the oversampling filters' passband ripple.
+        constexpr float amplitude = 0.01f;
         Channels tone = silence (1, 4096);
         for (size_t t = 0; t < tone[0].size(); ++t)
-            tone[0][t] = 0.5f * static_cast<float> (std::sin (2.0 * pi * 1000.0 * static_cast<double> (t) / rate));
+            tone[0][t] = amplitude * static_cast<float> (std::sin (2.0 * pi * 1000.0 * static_cast<double> (t) / rate));
 
         Rig toneRig (tone);
+        toneRig.engine.setParam (BrevitorEngine::noiseFloorSlot, 0.0);
         toneRig.prepare (rate, 256);
         toneRig.processBlocks (16, 256);
 
+        const float drive = toneRig.engine.smoothed (BrevitorEngine::drive).value;
+        const float offset = toneRig.engine.smoothed (BrevitorEngine::satOffset).value;
+        const float rest = qx::outputstage::saturator (0.0f, drive, offset);
+        const float slope = (qx::outputstage::saturator (1e-3f, drive, offset) - qx::outputstage::saturator (-1e-3f, drive, offset)) / 2e-3f;
+
+        float state = 0.0f;
         float worst = 0.0f;
-        for (int t = 256; t < 4096; ++t)
-            worst = std::max (worst, std::abs (toneRig.out (0, t) - toneRig.dry (0, t)));
-        EXPECT_LT (worst, 1e-3f) << rate;
+        for (int t = 0; t < 4096; ++t)
+        {
+            const float expected = toneRig.engine.inputLowPassFilter().process (toneRig.dry (0, t), state) * slope + rest;
+            if (t >= 256)
+                worst = std::max (worst, std::abs (toneRig.out (0, t) - expected));
+        }
+        EXPECT_LT (worst, 2e-3f * amplitude) << rate;
     }
 }
 
@@ -535,8 +550,9 @@ TEST (SubBlocks, RampsStayBetweenTheirTargetsWhenBlocksDoNotFitThePeriod)
 {
     // 4099-frame blocks (a prime) give a 2400-frame period that neither
     // divides nor is divided by the block. A Nyquist-rate tone reaches the
-    // wet path scaled by a constant G, so the output over the dry tone,
-    // 1 - k (1 - G), shows the crossfade k at every frame.
+    // wet path scaled by a constant G and lifted by the output stage's rest
+    // offset c, so the output's departure from the dry tone,
+    // k ((G - 1) dry + c), shows the crossfade k at every frame.
     constexpr int blockSize = 4099;
     constexpr int blocks = 10;
     Channels tone = silence (1, blocks * blockSize);
@@ -549,10 +565,13 @@ TEST (SubBlocks, RampsStayBetweenTheirTargetsWhenBlocksDoNotFitThePeriod)
     ASSERT_EQ (rig.engine.smoothingPeriod(), 2400);
 
     rig.processBlocks (2, blockSize);
-    const auto ratio = [&rig] (int t) { return static_cast<double> (rig.out (0, t)) / static_cast<double> (rig.dry (0, t)); };
-    const double g = ratio (2 * blockSize - 1);
+    const auto out = [&rig] (int t) { return static_cast<double> (rig.out (0, t)); };
+    const auto dry = [&rig] (int t) { return static_cast<double> (rig.dry (0, t)); };
+    const int last = 2 * blockSize - 1;
+    const double g = (out (last) - out (last - 1)) / (dry (last) - dry (last - 1));
+    const double c = out (last) - g * dry (last);
     for (int t = 4 * latency; t < 2 * blockSize; ++t)
-        ASSERT_NEAR (ratio (t), g, 1e-5) << "the wet path scales this tone by one constant";
+        ASSERT_NEAR (out (t), g * dry (t) + c, 1e-6) << "the wet path is this tone scaled and offset";
     ASSERT_LT (g, 0.9) << "the tone must tell wet from dry";
 
     rig.engine.setParam (BrevitorEngine::inSlot, 0.0);
@@ -575,7 +594,7 @@ TEST (SubBlocks, RampsStayBetweenTheirTargetsWhenBlocksDoNotFitThePeriod)
     {
         if (t >= restart && t < restart + 2 * latency)
             continue;
-        const double k = (1.0 - ratio (t)) / (1.0 - g);
+        const double k = (out (t) - dry (t)) / ((g - 1.0) * dry (t) + c);
         lowest = std::min (lowest, k);
         highest = std::max (highest, k);
         ASSERT_GE (k, -1e-4) << "frame " << t;

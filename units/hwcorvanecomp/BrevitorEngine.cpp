@@ -1,4 +1,5 @@
 #include "BrevitorEngine.h"
+#include "BrevitorKernels.h"
 
 #include <xmmintrin.h>
 
@@ -10,30 +11,15 @@ namespace qx
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
-// Highest oversampling factor, used by the work-memory reservation.
-constexpr int maxOversampling = 4;
+// Planes are padded to whole runs of the widest filter kernel, which computes
+// 64 frames at a time (planeRun in BrevitorKernelsImpl.h).
+constexpr int kernelRun = 64;
 
 // Ramps take about 50 ms: fast enough to follow a knob, slow enough not to click.
 constexpr float smoothingSeconds = 0.05f;
 
 // Slots 0..16 are driven by laws; 17 and 18 are the bank and hold switches.
 constexpr int numLawSlots = BrevitorEngine::bankSlot;
-
-// Knob positions the laws use for a slot never set in the bank in use. The
-// unit powers up with noise floor, link and In on and every other switch off;
-// the ratio's default is dial 4 (4/11 as stored in a float).
-constexpr float slotDefaults[numLawSlots] = {
-    1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.3636363744735718f,
-    0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f
-};
-
-// A switch slot is on when its value rounds to 1 or more; NaN reads as off.
-bool switchedOn (float value) noexcept
-{
-    return value + 0.5f >= 1.0f;
-}
 
 // Slot 17 spreads the four banks over 0..1: 0, 1/3, 2/3, 1.
 int bankFor (float value) noexcept
@@ -81,69 +67,9 @@ int smoothingPeriodFor (float rate, int blockFrames) noexcept
     return e;
 }
 
-// The oversampling filters reject images and aliases by 72 dB.
-constexpr double stopbandRipple = 0.00025118864315095795;
-
-// The top of the audible band, kept inside the filters' passband wherever the
-// rate leaves room for it.
-constexpr double audibleLimitHz = 20000.0;
-
-// Zeroth-order modified Bessel function of the first kind, by its power series.
-double besselI0 (double x) noexcept
+int paddedFrames (int frames) noexcept
 {
-    const double quarterSquare = 0.25 * x * x;
-    double term = 1.0;
-    double sum = 1.0;
-
-    for (int k = 1; term >= 1e-14 * sum; ++k)
-    {
-        term *= quarterSquare / (static_cast<double> (k) * k);
-        sum += term;
-    }
-    return sum;
-}
-
-double sinc (double t) noexcept
-{
-    return std::abs (t) <= 1e-14 ? 1.0 : std::sin (t) / t;
-}
-
-// Kaiser-windowed sinc low-pass with order + 1 taps centred on order/2; the
-// cutoff is in radians per sample.
-std::vector<double> kaiserLowPass (int order, double cutoff, double beta)
-{
-    std::vector<double> taps (static_cast<size_t> (order + 1));
-    const double centre = 0.5 * order;
-    const double windowScale = 1.0 / besselI0 (beta);
-
-    for (int i = 0; i <= order; ++i)
-    {
-        const double u = 2.0 * i / order - 1.0;
-        const double window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - u * u))) * windowScale;
-        taps[static_cast<size_t> (i)] = sinc (cutoff * (i - centre)) * (cutoff / pi) * window;
-    }
-    return taps;
-}
-
-float dot (const float* a, const float* b, int n) noexcept
-{
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
-
-// Writes a sample into a ring that is stored twice in a row, moving the
-// position backwards so that ring + position is the newest-first window.
-void pushNewestFirst (float* ring, int length, int position, float sample) noexcept
-{
-    ring[position] = sample;
-    ring[position + length] = sample;
-}
-
-int stepBack (int position, int length) noexcept
-{
-    return (position == 0 ? length : position) - 1;
+    return (std::max (frames, 1) + kernelRun - 1) / kernelRun * kernelRun;
 }
 
 void grow (std::vector<float>& buffer, size_t size)
@@ -170,17 +96,9 @@ private:
 };
 } // namespace
 
-double kaiserBeta (double attenuationDb) noexcept
-{
-    if (attenuationDb < 21.0)
-        return 0.0;
-    if (attenuationDb < 50.0)
-        return 0.5842 * std::pow (attenuationDb - 21.0, 0.4) + 0.07886 * (attenuationDb - 21.0);
-    return 0.1102 * (attenuationDb - 8.7);
-}
-
 //==============================================================================
 BrevitorEngine::BrevitorEngine()
+    : simd (&kernels::widest())
 {
     assignRampRates();
     std::fill (std::begin (lastGains), std::end (lastGains), 1.0f);
@@ -218,53 +136,9 @@ void BrevitorEngine::reconfigure (double newSampleRate, int newMaxBlock)
 }
 
 //==============================================================================
-// Both oversampling filters are the same Kaiser low-pass of order
-// N = 32 * oversampling. Each delays by N/2 oversampled samples, 16 base frames,
-// so up and down together make the engine's 32-frame latency.
-void BrevitorEngine::designStatic()
-{
-    const int order = latency * oversampling;
-    const double attenuationDb = -20.0 * std::log10 (stopbandRipple);
-    const double beta = kaiserBeta (attenuationDb);
-
-    // Kaiser's order estimate N = (A - 7.95) / (2.285 * transition) solved for
-    // half the transition width, in radians per oversampled sample.
-    const double halfTransition = (attenuationDb - 7.95) / (4.57 * order);
-
-    // Passband edge at 20 kHz, unless the stopband would then start above
-    // f - 20 kHz, from where images fold back into the audible band. The
-    // stopband never starts below the base Nyquist frequency, so high rates
-    // keep their whole band.
-    const double radiansPerHz = 2.0 * pi / (sampleRate * oversampling);
-    const double imageSafe = (sampleRate - audibleLimitHz) * radiansPerHz - halfTransition;
-    const double audibleOpen = audibleLimitHz * radiansPerHz + halfTransition;
-    const double cutoff = std::max (std::min (imageSafe, audibleOpen), pi / oversampling - halfTransition);
-
-    const auto prototype = kaiserLowPass (order, cutoff, beta);
-
-    downTaps.assign (prototype.begin(), prototype.end());
-
-    // The interpolator restores the energy lost to zero stuffing with a gain of
-    // `oversampling`. Phase a computes output sample a of each input frame,
-    // which delays the interpolator by oversampling - 1 samples.
-    upTaps.assign (static_cast<size_t> (oversampling * upsamplerTapsPerPhase), 0.0f);
-    for (int phase = 0; phase < oversampling; ++phase)
-    {
-        for (int k = 0; k < upsamplerTapsPerPhase; ++k)
-        {
-            const int i = k * oversampling - (oversampling - 1 - phase);
-            if (i >= 0 && i <= order)
-                upTaps[static_cast<size_t> (phase * upsamplerTapsPerPhase + k)]
-                    = static_cast<float> (prototype[static_cast<size_t> (i)] * oversampling);
-        }
-    }
-}
-
-//==============================================================================
 void BrevitorEngine::reset()
 {
-    upHistory.assign (static_cast<size_t> (2 * upsamplerTapsPerPhase * maxChannels), 0.0f);
-    downHistory.assign (static_cast<size_t> (2 * decimatorLength() * maxChannels), 0.0f);
+    sizeWork();
     clearSignalMemory();
     noiseState = seed | 1u;
     segmentCounter = 0;
@@ -284,23 +158,24 @@ void BrevitorEngine::hostReset() noexcept
 
 void BrevitorEngine::clearDetectors() noexcept
 {
-    std::fill (std::begin (detectors), std::end (detectors), DetectorState {});
+    detectors = DetectorState {};
 }
 
 void BrevitorEngine::clearWetMemory() noexcept
 {
-    std::fill (std::begin (filterStates), std::end (filterStates), ChannelFilterState {});
+    std::fill (std::begin (sideChainStates), std::end (sideChainStates), 0.0f);
+    std::fill (std::begin (inputStates), std::end (inputStates), 0.0f);
+    std::fill (std::begin (allPassStates), std::end (allPassStates), 0.0f);
     clearDetectors();
-    std::fill (upHistory.begin(), upHistory.end(), 0.0f);
-    std::fill (downHistory.begin(), downHistory.end(), 0.0f);
-    upPos = 0;
-    downPos = 0;
+    std::fill (F.begin(), F.end(), 0.0f);
+    std::fill (A.begin(), A.end(), 0.0f);
 }
 
 void BrevitorEngine::clearSignalMemory() noexcept
 {
     clearWetMemory();
-    std::fill (std::begin (dryRing), std::end (dryRing), 0.0f);
+    for (auto& ring : dryRing)
+        std::fill (std::begin (ring), std::end (ring), 0.0f);
     dryPos = 0;
     std::fill (std::begin (lastGains), std::end (lastGains), 1.0f);
 }
@@ -337,39 +212,6 @@ void BrevitorEngine::setParam (int slot, double value) noexcept
     runLaw (slot);
 }
 
-float BrevitorEngine::slotValue (int slot) const noexcept
-{
-    return slotIsSet[bank][slot] ? slotValues[bank][slot] : slotDefaults[slot];
-}
-
-void BrevitorEngine::runLaw (int slot) noexcept
-{
-    // The detector's and the output stage's laws set their targets here, from
-    // slotValue(); until they are built only the In crossfade has a law.
-    if (slot == inSlot)
-        crossfadeLaw();
-}
-
-// In, and the hold flag, fade the wet path in and out over one segment. When
-// the wet path comes back after it stopped, it starts from silence rather than
-// from the stale filter and detector memory it left with. A switch flicked off
-// and on again before the fade-out finished keeps the memory: the wet path was
-// still running and audible, and clearing it would drop the sound out.
-void BrevitorEngine::crossfadeLaw() noexcept
-{
-    if (! switchedOn (slotValue (inSlot)))
-    {
-        setTarget (crossfade, 0.0f);
-        wasOut = true;
-        return;
-    }
-
-    setTarget (crossfade, hold ? 0.0f : 1.0f);
-    if (wasOut && ! hold && isFullyOut())
-        clearWetMemory();
-    wasOut = hold;
-}
-
 //==============================================================================
 void BrevitorEngine::assignRampRates() noexcept
 {
@@ -389,14 +231,18 @@ void BrevitorEngine::settleRamps() noexcept
 
 // Every value restarts from where its last segment ended, so rounding in the
 // per-sample accumulation never carries over from one segment to the next.
+// A distance that is not finite (Auto Fast's edge is infinite at attack dial
+// 0) cannot be ramped: the value holds for the segment and lands on its target
+// at the next boundary, instead of turning into NaN on the way.
 void BrevitorEngine::startSegment() noexcept
 {
     for (auto& r : ramps)
     {
         const float from = r.end;
+        const float step = r.rate * (r.target - from) * periodInv;
         r.value = from;
         r.end = r.target;
-        r.step = r.rate * (r.target - from) * periodInv;
+        r.step = std::isfinite (step) ? step : 0.0f;
     }
     segmentCounter = 0;
 }
@@ -413,6 +259,27 @@ int BrevitorEngine::smootherTick (int framesLeft) noexcept
     return frames;
 }
 
+// The values a ramp takes over the next `count` samples of its own rate, each
+// after its increment, as every loop that reads a smoothed value sees them.
+const float* BrevitorEngine::rampValues (Smoothed which, int count, float* scratch) noexcept
+{
+    auto& r = ramps[which];
+    if (r.step == 0.0f)
+    {
+        std::fill_n (scratch, count, r.value);
+        return scratch;
+    }
+
+    float v = r.value;
+    for (int i = 0; i < count; ++i)
+    {
+        v += r.step;
+        scratch[i] = v;
+    }
+    r.value = v;
+    return scratch;
+}
+
 bool BrevitorEngine::isFullyOut() const noexcept
 {
     const auto& k = ramps[crossfade];
@@ -422,27 +289,32 @@ bool BrevitorEngine::isFullyOut() const noexcept
 //==============================================================================
 void BrevitorEngine::reserveWork (int maxBlockFrames)
 {
-    const auto frames = static_cast<size_t> (std::max (maxBlockFrames, 1));
-    const auto interleaved = static_cast<size_t> (maxChannels) * frames;
+    const auto frames = static_cast<size_t> (paddedFrames (maxBlockFrames));
+    const auto planes = static_cast<size_t> (maxChannels) * frames;
+    const auto historyPlanes = static_cast<size_t> (maxChannels) * (latency + frames);
 
-    for (auto* buffer : { &X, &S, &Y, &F, &W })
-        buffer->reserve (interleaved);
+    for (auto* buffer : { &X, &S, &Y, &W })
+        buffer->reserve (planes);
     L.reserve (frames);
-    A.reserve (interleaved * maxOversampling);
-    B.reserve (interleaved * maxOversampling);
+    F.reserve (historyPlanes);
+    A.reserve (historyPlanes * maxOversampling);
+    rampWork.reserve (2 * frames * maxOversampling);
 }
 
 // Buffers only grow, and within the capacity reserveWork() set aside.
-void BrevitorEngine::sizeWork (int frames)
+void BrevitorEngine::sizeWork()
 {
-    const auto interleaved = static_cast<size_t> (channels) * static_cast<size_t> (frames);
-    const auto oversampled = interleaved * static_cast<size_t> (oversampling);
+    frameStride = paddedFrames (maxBlock);
+    const auto frames = static_cast<size_t> (frameStride);
+    const auto planes = static_cast<size_t> (channels) * frames;
+    const auto historyPlanes = static_cast<size_t> (channels) * static_cast<size_t> (planeLength());
 
-    for (auto* buffer : { &X, &S, &Y, &F, &W })
-        grow (*buffer, interleaved);
-    grow (L, static_cast<size_t> (frames));
-    grow (A, oversampled);
-    grow (B, oversampled);
+    for (auto* buffer : { &X, &S, &Y, &W })
+        grow (*buffer, planes);
+    grow (L, frames);
+    grow (F, historyPlanes);
+    grow (A, historyPlanes * static_cast<size_t> (oversampling));
+    grow (rampWork, 2 * frames * static_cast<size_t> (oversampling));
 }
 
 void BrevitorEngine::process (const float* const* in, float* const* out, int n, const float* const* sideChain)
@@ -451,7 +323,7 @@ void BrevitorEngine::process (const float* const* in, float* const* out, int n, 
         return;
 
     const ScopedFlushToZero flushToZero;
-    sizeWork (std::min (n, maxBlock));
+    sizeWork();
 
     // Sub-blocks also stop at maxBlock, so an oversized block cannot outgrow the work memory.
     for (int done = 0; done < n;)
@@ -466,42 +338,20 @@ void BrevitorEngine::process (const float* const* in, float* const* out, int n, 
 
 void BrevitorEngine::readInput (const float* const* in, const float* const* sideChain, int offset, int frames) noexcept
 {
-    const int numChannels = channels;
-    float* x = X.data();
-    float* s = S.data();
-
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int ch = 0; ch < channels; ++ch)
     {
-        const float* src = in[ch] + offset;
-        for (int f = 0; f < frames; ++f)
-            x[f * numChannels + ch] = src[f];
-    }
-
-    if (sideChain == nullptr)
-    {
-        std::fill_n (s, numChannels * frames, 0.0f);
-        return;
-    }
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const float* src = sideChain[ch] + offset;
-        for (int f = 0; f < frames; ++f)
-            s[f * numChannels + ch] = src[f];
+        std::copy_n (in[ch] + offset, frames, plane (X, ch));
+        if (sideChain == nullptr)
+            std::fill_n (plane (S, ch), frames, 0.0f);
+        else
+            std::copy_n (sideChain[ch] + offset, frames, plane (S, ch));
     }
 }
 
-void BrevitorEngine::writeOutput (float* const* out, int offset, int frames) const noexcept
+void BrevitorEngine::writeOutput (float* const* out, int offset, int frames) noexcept
 {
-    const int numChannels = channels;
-    const float* y = Y.data();
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        float* dst = out[ch] + offset;
-        for (int f = 0; f < frames; ++f)
-            dst[f] = y[f * numChannels + ch];
-    }
+    for (int ch = 0; ch < channels; ++ch)
+        std::copy_n (plane (Y, ch), frames, out[ch] + offset);
 }
 
 //==============================================================================
@@ -522,6 +372,7 @@ void BrevitorEngine::core (int frames) noexcept
     saturate (frames);
     tiltEq (frames);
     decimate (frames);          // W = A back at the base rate
+    keepFilterHistory (frames);
     applyGains (frames);        // W *= S
     addNoiseFloor (frames);
     mixDryAndWet (frames);      // Y = Y + (W - Y) * crossfade
@@ -531,136 +382,47 @@ void BrevitorEngine::core (int frames) noexcept
 // path's filter delay, in and out of circuit alike.
 void BrevitorEngine::delayDry (int frames) noexcept
 {
-    const int numChannels = channels;
-    const float* x = X.data();
-    float* y = Y.data();
-
-    for (int f = 0; f < frames; ++f)
+    int pos = dryPos;
+    for (int ch = 0; ch < channels; ++ch)
     {
-        float* slot = dryRing + dryPos * maxChannels;
-        for (int ch = 0; ch < numChannels; ++ch)
+        const float* x = plane (X, ch);
+        float* y = plane (Y, ch);
+        float* ring = dryRing[ch];
+        pos = dryPos;
+        for (int f = 0; f < frames; ++f)
         {
-            y[f * numChannels + ch] = slot[ch];
-            slot[ch] = x[f * numChannels + ch];
-        }
-        dryPos = dryPos + 1 == latency ? 0 : dryPos + 1;
-    }
-}
-
-// Side-chain mix, detector cells, link and GR limit belong here and turn S into
-// one linear gain per frame and channel. The detector is not built yet, so
-// every frame keeps unity gain.
-void BrevitorEngine::detector (int frames) noexcept
-{
-    std::fill_n (S.data(), channels * frames, 1.0f);
-}
-
-// The 33 kHz input pole is not built yet; F passes X through unchanged.
-void BrevitorEngine::inputLowPass (int frames) noexcept
-{
-    std::copy_n (X.data(), channels * frames, F.data());
-}
-
-// The Gain control's saturating stage acts in place on A here; it is not built
-// yet, so A passes unchanged.
-void BrevitorEngine::saturate (int) noexcept
-{
-}
-
-// The tilt equaliser (all-pass into B, then A -= tilt * B) acts here; it is not
-// built yet, so A passes unchanged.
-void BrevitorEngine::tiltEq (int) noexcept
-{
-}
-
-// The -96 dB noise floor is added to W here; it is not built yet.
-void BrevitorEngine::addNoiseFloor (int) noexcept
-{
-}
-
-// Polyphase interpolation: each base frame yields `oversampling` samples, each
-// from the 33 taps of its phase that meet non-zero (unstuffed) input.
-void BrevitorEngine::upsample (int frames) noexcept
-{
-    const int numChannels = channels;
-    const int length = upsamplerTapsPerPhase;
-    const float* f = F.data();
-    float* a = A.data();
-
-    for (int m = 0; m < frames; ++m)
-    {
-        upPos = stepBack (upPos, length);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            float* ring = upHistory.data() + ch * 2 * length;
-            pushNewestFirst (ring, length, upPos, f[m * numChannels + ch]);
-            const float* window = ring + upPos;
-
-            for (int phase = 0; phase < oversampling; ++phase)
-                a[(m * oversampling + phase) * numChannels + ch] = dot (upTaps.data() + phase * length, window, length);
+            y[f] = ring[pos];
+            ring[pos] = x[f];
+            pos = pos + 1 == latency ? 0 : pos + 1;
         }
     }
-}
-
-// Decimation: the anti-alias filter is evaluated only at the kept samples, the
-// last oversampled sample of each base frame.
-void BrevitorEngine::decimate (int frames) noexcept
-{
-    const int numChannels = channels;
-    const int length = decimatorLength();
-    const float* a = A.data();
-    float* w = W.data();
-
-    for (int m = 0; m < frames; ++m)
-    {
-        for (int phase = 0; phase < oversampling; ++phase)
-        {
-            downPos = stepBack (downPos, length);
-            const float* sample = a + (m * oversampling + phase) * numChannels;
-            for (int ch = 0; ch < numChannels; ++ch)
-                pushNewestFirst (downHistory.data() + ch * 2 * length, length, downPos, sample[ch]);
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            w[m * numChannels + ch] = dot (downTaps.data(), downHistory.data() + ch * 2 * length + downPos, length);
-    }
+    dryPos = pos;
 }
 
 // The compressor's gain acts after the output stage, so Gain and EQ never
 // change what the detector hears. The last frame's gains feed the reading.
 void BrevitorEngine::applyGains (int frames) noexcept
 {
-    const int numChannels = channels;
-    const int count = numChannels * frames;
-    const float* gains = S.data();
-    float* w = W.data();
-
-    for (int i = 0; i < count; ++i)
-        w[i] *= gains[i];
-
-    std::copy_n (gains + (frames - 1) * numChannels, numChannels, lastGains);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* gains = plane (S, ch);
+        float* w = plane (W, ch);
+        for (int f = 0; f < frames; ++f)
+            w[f] *= gains[f];
+        lastGains[ch] = gains[frames - 1];
+    }
 }
 
 void BrevitorEngine::mixDryAndWet (int frames) noexcept
 {
-    const int numChannels = channels;
-    const float* w = W.data();
-    float* y = Y.data();
-    auto& fade = ramps[crossfade];
-    float k = fade.value;
-
-    for (int f = 0; f < frames; ++f)
+    const float* k = rampValues (crossfade, frames, rampWork.data());
+    for (int ch = 0; ch < channels; ++ch)
     {
-        k += fade.step;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const int i = f * numChannels + ch;
-            y[i] += (w[i] - y[i]) * k;
-        }
+        const float* w = plane (W, ch);
+        float* y = plane (Y, ch);
+        for (int f = 0; f < frames; ++f)
+            y[f] += (w[f] - y[f]) * k[f];
     }
-
-    fade.value = k;
 }
 
 } // namespace qx

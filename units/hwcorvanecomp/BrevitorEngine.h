@@ -1,15 +1,25 @@
 #pragma once
 
-// The compressor's DSP engine. This file holds its frame: configuration and
-// work memory, parameter slots and banks, the ramped smoothing of every value
-// a parameter drives, the sub-block loop, the polyphase oversampling filters
-// with their fixed 32-frame latency, the delayed dry path and the In crossfade.
+// The compressor's DSP engine. Its frame (BrevitorEngine.cpp) holds the
+// configuration and work memory, parameter slots and banks, the ramped
+// smoothing of every value a parameter drives, the sub-block loop, the delayed
+// dry path and the In crossfade. The laws (BrevitorLaws.cpp), the detector and
+// gain computer (BrevitorDetector.cpp), the output stage
+// (BrevitorOutputStage.cpp) and the polyphase oversampling filters with their
+// fixed 32-frame latency (BrevitorOversampling.cpp) live beside it.
+
+#include "BrevitorFilters.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace qx
 {
+
+namespace kernels
+{
+struct KernelSet;
+}
 
 /** Kaiser window shape parameter beta for a stopband attenuation in dB. */
 double kaiserBeta (double attenuationDb) noexcept;
@@ -30,6 +40,8 @@ public:
     static constexpr int latency = 32;
     /** Taps per upsampler phase: the interpolation filter's span in base-rate frames. */
     static constexpr int upsamplerTapsPerPhase = latency + 1;
+    /** Highest oversampling factor, used below 50 kHz. */
+    static constexpr int maxOversampling = 4;
 
     /** The parameter slots by meaning; the values are normalised 0..1. */
     enum Slot : int
@@ -109,21 +121,20 @@ public:
     const std::vector<float>& upsamplerTaps() const noexcept { return upTaps; }
     /** Decimator taps, 32 * oversamplingFactor() + 1 of them. */
     const std::vector<float>& decimatorTaps() const noexcept { return downTaps; }
+    /** The detector's side-chain high-pass as it runs. */
+    const FirstOrderSection& sideChainHighPass() const noexcept { return sideChainFilter; }
+    /** The output stage's input low-pass as it runs. */
+    const FirstOrderSection& inputLowPassFilter() const noexcept { return inputFilter; }
 
 private:
-    // Per-channel state of the first-order filters around the detector and the output stage.
-    struct ChannelFilterState
-    {
-        float inputLowPass = 0.0f;
-        float sideChainHighPass = 0.0f;
-        float allPass = 0.0f;
-    };
+    // Detector cells: one per channel, then the linked detector.
+    static constexpr int cellLanes = maxChannels + 1;
 
-    // The detector circuit's memory, per channel and once more for the linked pair.
+    // The detector circuit's memory, one lane per cell.
     struct DetectorState
     {
-        float charge = 0.0f;   // gain reduction held on the detector capacitor, log2 units
-        float memory = 0.0f;   // slower-decaying copy of the recent peak of charge
+        float charge[cellLanes] = {};   // gain reduction held on the detector capacitor, log2 units
+        float memory[cellLanes] = {};   // slower-decaying copy of the recent peak of charge
     };
 
     // configuration
@@ -148,41 +159,74 @@ private:
     Ramp ramps[numSmoothed];
     int segmentCounter = 0;
 
-    // filter designs
+    // filter designs; the oversampling filters also as lists of their
+    // non-zero terms, each a tap and the delay in frames of its input plane
     std::vector<float> upTaps;
     std::vector<float> downTaps;
+    struct FirTerm
+    {
+        float tap;
+        int phase;   // the plane the term reads: always 0 for the upsampler's input
+        int delay;   // frames back from the output frame
+    };
+    std::vector<FirTerm> upTerms[maxOversampling];
+    std::vector<FirTerm> downTerms;
+    const kernels::KernelSet* simd;   // the widest inner loops this machine runs
+    FirstOrderSection sideChainFilter;
+    FirstOrderSection inputFilter;
 
     // signal memory
-    ChannelFilterState filterStates[maxChannels];
-    DetectorState detectors[maxChannels + 1];   // the last one serves the linked pair
-    float dryRing[latency * maxChannels] = {};
+    float sideChainStates[maxChannels] = {};
+    float inputStates[maxChannels] = {};
+    float allPassStates[maxChannels] = {};
+    DetectorState detectors;
+    float dryRing[maxChannels][latency] = {};
     int dryPos = 0;
-    std::vector<float> upHistory;
-    int upPos = 0;
-    std::vector<float> downHistory;
-    int downPos = 0;
     float lastGains[maxChannels];
 
-    // work buffers, frame-interleaved
-    std::vector<float> X, S, Y, L, F, A, B, W;
+    // Work memory, one plane per channel. The filtered input and the
+    // oversampled signal (one plane per phase) keep the last `latency` frames
+    // of the previous sub-block in front of the current one, so the
+    // oversampling filters read their history in place.
+    int frameStride = 0;                   // frames per plane, padded for whole vectors
+    std::vector<float> X, S, Y, W, L;      // input, side chain then gains, output, wet, linked detector
+    std::vector<float> F;                  // filtered input: channels planes of latency + frameStride
+    std::vector<float> A;                  // oversampled: channels x oversampling planes of latency + frameStride
+    std::vector<float> rampWork;           // per-sample values of the oversampled ramps while they move
 
     float slotValue (int slot) const noexcept;
+    double dialValue (int slot, const double (&law)[12]) const noexcept;
+    bool switchValue (int slot) const noexcept;
     void runLaw (int slot) noexcept;
     void crossfadeLaw() noexcept;
+    void thresholdLaw() noexcept;
+    void ratioLaw() noexcept;
+    void attackLaw() noexcept;
+    void releaseLaw() noexcept;
+    void grLimitLaw() noexcept;
+    void gainLaw() noexcept;
+    void eqFrequencyLaw() noexcept;
+    void eqGainLaw() noexcept;
+    void noiseFloorLaw() noexcept;
     void setTarget (Smoothed which, float target) noexcept { ramps[which].target = target; }
     void assignRampRates() noexcept;
     void settleRamps() noexcept;
     void startSegment() noexcept;
     int smootherTick (int framesLeft) noexcept;
+    const float* rampValues (Smoothed which, int count, float* scratch) noexcept;
+    bool isSteady (Smoothed which) const noexcept { return ramps[which].step == 0.0f; }
 
-    int decimatorLength() const noexcept { return latency * oversampling + 1; }
+    int planeLength() const noexcept { return latency + frameStride; }
+    float* plane (std::vector<float>& buffer, int index) noexcept { return buffer.data() + index * frameStride; }
+    float* inputPlane (int ch) noexcept { return F.data() + ch * planeLength() + latency; }
+    float* phasePlane (int ch, int phase) noexcept { return A.data() + (ch * oversampling + phase) * planeLength() + latency; }
     void clearWetMemory() noexcept;
     void clearDetectors() noexcept;
     void clearSignalMemory() noexcept;
-    void sizeWork (int frames);
+    void sizeWork();
 
     void readInput (const float* const* in, const float* const* sideChain, int offset, int frames) noexcept;
-    void writeOutput (float* const* out, int offset, int frames) const noexcept;
+    void writeOutput (float* const* out, int offset, int frames) noexcept;
     void core (int frames) noexcept;
     void delayDry (int frames) noexcept;
     void detector (int frames) noexcept;
@@ -191,6 +235,7 @@ private:
     void saturate (int frames) noexcept;
     void tiltEq (int frames) noexcept;
     void decimate (int frames) noexcept;
+    void keepFilterHistory (int frames) noexcept;
     void applyGains (int frames) noexcept;
     void addNoiseFloor (int frames) noexcept;
     void mixDryAndWet (int frames) noexcept;

@@ -1,0 +1,324 @@
+// The compressor's output stage: the input pole, the saturating gain stage,
+// the tilt equaliser, the noise floor, and the inner loops that run them on
+// every instruction set.
+
+#include "BrevitorEngine.h"
+#include "BrevitorFilters.h"
+#include "BrevitorKernels.h"
+#include "BrevitorLaws.h"
+#include "BrevitorOutputStage.h"
+#include "HwCorvaneCompLaws.h"
+#include "HwCorvaneCompPort.h"
+#include "HwCorvaneCompUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+using qx::BrevitorEngine;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+std::complex<double> firstOrderResponse (const qx::FirstOrderDesign& d, double hz, double rate)
+{
+    const auto z = std::polar (1.0, -2.0 * pi * hz / rate);
+    return ((d.c0 + d.a * d.c1) + d.c1 * z) / (1.0 + d.a * z);
+}
+
+std::vector<qx::kernels::KernelSet> kernelSetsOnThisMachine()
+{
+    std::vector<qx::kernels::KernelSet> sets { qx::kernels::sse2Set() };
+    if (__builtin_cpu_supports ("avx2"))
+        sets.push_back (qx::kernels::avx2Set());
+    if (__builtin_cpu_supports ("avx512f"))
+        sets.push_back (qx::kernels::avx512Set());
+    return sets;
+}
+
+// The port at the product's defaults with a few controls moved, in dial numbers.
+std::vector<float> portValues (std::initializer_list<std::pair<int, float>> dials)
+{
+    std::vector<float> values;
+    for (const auto& p : hwcorvanecomp::table())
+        values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
+    for (const auto& [index, position] : dials)
+        values[static_cast<size_t> (index)] = position / 11.0f;
+    return values;
+}
+
+// Port parameter indices.
+constexpr int eqGain = 4, eqFrequency = 5, eqOn = 10, eqTimesTen = 11;
+} // namespace
+
+//==============================================================================
+TEST (InputLowPass, MatchesThe33kHzPole)
+{
+    const auto lp48 = qx::designInputLowPass (48000.0);
+    EXPECT_NEAR (lp48.rho, 0.808736, 1e-6);
+    EXPECT_NEAR (lp48.K, 1.569046, 1e-6);
+    EXPECT_NEAR (std::abs (firstOrderResponse (lp48, 0.0, 48000.0)), 1.0, 1e-12);
+    EXPECT_NEAR (std::abs (firstOrderResponse (lp48, 24000.0, 48000.0)), lp48.rho, 1e-12);
+
+    // At 192 kHz the pole sits close to Nyquist and the design holds the
+    // -3 dB point at 33 kHz instead.
+    const auto lp192 = qx::designInputLowPass (192000.0);
+    EXPECT_NEAR (std::abs (firstOrderResponse (lp192, 33000.0, 192000.0)), std::sqrt (0.5), 1e-9);
+    EXPECT_NEAR (std::abs (firstOrderResponse (lp192, 0.0, 192000.0)), 1.0, 1e-12);
+}
+
+//==============================================================================
+TEST (Saturator, LowLevelGainAndRestOffsetFollowTheApproximateReciprocal)
+{
+    // With an exact reciprocal the stage's small-signal gain would be
+    // 1.8715274 * 0.53379613 = 0.99901 and its rest offset -7.9e-6 per unit
+    // of drive. The inverse square root reads 0.135 % low at rest, which
+    // makes them 0.99764 and about -1.9e-5: that is the unit's sound.
+    for (double gainDial : { 0.0, 4.0, 8.0 })
+    {
+        const double drive = std::pow (10.0, hwcorvanecomp::laws::valueAtDial (qx::laws::gainDb, gainDial) / 20.0);
+        const auto d = static_cast<float> (drive);
+        const auto offset = static_cast<float> (qx::laws::saturatorOffset (drive));
+        const float rest = qx::outputstage::saturator (0.0f, d, offset);
+        const float slope = (qx::outputstage::saturator (1e-4f, d, offset) - qx::outputstage::saturator (-1e-4f, d, offset)) / 2e-4f;
+
+        if (gainDial == 0.0)
+        {
+            EXPECT_NEAR (slope, 0.99764, 2e-5);
+        }
+        EXPECT_NEAR (rest / drive, -1.9e-5, 1e-6) << gainDial;
+    }
+}
+
+TEST (Saturator, ClipsFlatAtFullDriveAndCompressesGently)
+{
+    const double drive = std::pow (10.0, 20.0 / 20.0);
+    const auto d = static_cast<float> (drive);
+    const auto offset = static_cast<float> (qx::laws::saturatorOffset (drive));
+
+    // 0 dBFS at +20 dB drives b to 5.4: the stage sits on its rails.
+    EXPECT_EQ (qx::outputstage::saturator (1.0f, d, offset), 1.8715274f - offset);
+    EXPECT_EQ (qx::outputstage::saturator (-1.0f, d, offset), -1.8715274f - offset);
+
+    // -20 dBFS is compressed, gently: a few dB below the small-signal gain.
+    const float out = qx::outputstage::saturator (0.1f, d, offset) - qx::outputstage::saturator (0.0f, d, offset);
+    const double smallSignal = 0.99764 * drive * 0.1;
+    EXPECT_LT (out, smallSignal);
+    EXPECT_GT (toDb (out / smallSignal), -2.0);
+
+    // Bounded whatever the input.
+    for (float x : { 1e30f, -1e30f, 3.0f, -3.0f })
+        EXPECT_LE (std::abs (qx::outputstage::saturator (x, d, offset)), 1.8715274f + std::abs (offset)) << x;
+}
+
+TEST (Saturator, EngineOutputAtMinus40DbfsShowsTheStagesGainAndOffset)
+{
+    constexpr int frames = 48000;
+    std::vector<float> left (frames), right (frames);
+    for (int t = 0; t < frames; ++t)
+        left[static_cast<size_t> (t)] = right[static_cast<size_t> (t)] = 0.01f * static_cast<float> (std::sin (2.0 * pi * 500.0 * t / 48000.0));
+
+    BrevitorEngine engine;
+    engine.setParam (BrevitorEngine::noiseFloorSlot, 0.0);
+    engine.reconfigure (48000.0, 480);
+    hwcorvanecomp::reserveWork (engine, 480);
+    for (int t = 0; t < frames; t += 480)
+    {
+        float* io[] = { left.data() + t, right.data() + t };
+        engine.process (io, io, 480, nullptr);
+    }
+
+    // Whole cycles of the output, after the filters have filled.
+    double dc = 0.0, power = 0.0;
+    for (int t = 4800; t < frames; ++t)
+    {
+        dc += left[static_cast<size_t> (t)];
+        power += static_cast<double> (left[static_cast<size_t> (t)]) * left[static_cast<size_t> (t)];
+    }
+    const double n = frames - 4800;
+    dc /= n;
+    const double amplitude = std::sqrt (2.0 * (power / n - dc * dc));
+
+    // The oversampling filters' passband ripple allows 5e-4 either way.
+    EXPECT_NEAR (amplitude / 0.01, 0.99764, 5e-4);
+    EXPECT_NEAR (dc, -1.9e-5, 1e-6);
+}
+
+//==============================================================================
+TEST (TiltEq, EndsLiftSixDbAndNotchTheOtherEndAndCentreIsFlat)
+{
+    // With the product's calibration the tilt's end positions are 0.9967
+    // rather than 1, which leaves the notch at the oversampled Nyquist
+    // frequency about 50 dB deep instead of total.
+    hwcorvanecomp::HwCorvaneCompPort port;
+    port.prepare (48000.0, 128);
+
+    const auto response = [&port] (float dial, bool atNyquist)
+    {
+        port.apply (portValues ({ { eqOn, 11.0f }, { eqGain, dial } }).data());
+        const auto& engine = port.engineState();
+        const float a = engine.smoothed (BrevitorEngine::apCoef).target;
+        const float g = engine.smoothed (BrevitorEngine::tilt).target;
+
+        float z = 0.0f, peak = 0.0f;
+        for (int t = 0; t < 40000; ++t)
+        {
+            const float x = atNyquist ? (t % 2 == 0 ? 1.0f : -1.0f) : 1.0f;
+            const float y = qx::outputstage::tilt (x, a, g, z);
+            if (t > 30000)
+                peak = std::max (peak, std::abs (y));
+        }
+        return toDb (peak);
+    };
+
+    EXPECT_NEAR (response (0.0f, false), 6.006, 0.01) << "Lo: lows up";
+    EXPECT_NEAR (response (0.0f, true), -49.6, 0.5) << "Lo: a notch at the top";
+    EXPECT_NEAR (response (11.0f, true), 6.006, 0.01) << "Hi: highs up";
+    EXPECT_NEAR (response (11.0f, false), -49.6, 0.5) << "Hi: a notch at DC";
+
+    port.apply (portValues ({ { eqOn, 11.0f }, { eqGain, 5.5f } }).data());
+    EXPECT_EQ (port.engineState().smoothed (BrevitorEngine::tilt).target, 0.0f) << "dial 5.5 is flat";
+}
+
+TEST (TiltEq, CentreDialOutputEqualsEqOffBitForBit)
+{
+    std::vector<float> input (9600);
+    for (size_t t = 0; t < input.size(); ++t)
+        input[t] = 0.3f * static_cast<float> (std::sin (0.05 * static_cast<double> (t)) + 0.4 * std::sin (1.9 * static_cast<double> (t)));
+
+    const auto render = [&input] (float on)
+    {
+        hwcorvanecomp::HwCorvaneCompPort port;
+        port.prepare (48000.0, 128);
+        port.apply (portValues ({ { eqOn, on }, { eqGain, 5.5f }, { eqFrequency, 3.0f } }).data());
+        std::vector<float> l = input, r = input;
+        for (size_t t = 0; t < l.size(); t += 128)
+            port.process (l.data() + t, r.data() + t, 128);
+        return l;
+    };
+
+    EXPECT_EQ (render (11.0f), render (0.0f));
+}
+
+TEST (TiltEq, TimesTenMovesTheTurnoverUpADecade)
+{
+    // The turnover is where the all-pass turns the phase by a quarter period:
+    // 26 Hz on the dial is 40 Hz, 400 Hz with x10. Calibration would move it
+    // 1.2 % lower, but the dial's end holds it at 26.
+    hwcorvanecomp::HwCorvaneCompPort port;
+    port.prepare (48000.0, 128);
+    const double fs = 4.0 * 48000.0;
+
+    for (float timesTen : { 0.0f, 11.0f })
+    {
+        port.apply (portValues ({ { eqFrequency, 0.0f }, { eqTimesTen, timesTen } }).data());
+        const double a = port.engineState().smoothed (BrevitorEngine::apCoef).target;
+        const double fc = 26.0 * 1.5392160840608835 * (timesTen > 0.0f ? 10.0 : 1.0);
+
+        const auto z = std::polar (1.0, -2.0 * pi * fc / fs);
+        EXPECT_NEAR (std::arg ((a + z) / (1.0 + a * z)), -0.5 * pi, 2e-5) << fc;
+        EXPECT_NEAR (fc, timesTen > 0.0f ? 400.2 : 40.02, 0.01);
+    }
+}
+
+//==============================================================================
+TEST (NoiseFloor, StaysWithinMinus96DbfsAndDiffersBetweenChannels)
+{
+    constexpr int frames = 9600;
+    std::vector<float> left (frames, 0.0f), right (frames, 0.0f);
+
+    BrevitorEngine engine;
+    engine.setSeed (0x5F809508u);
+    engine.reconfigure (48000.0, 960);
+    hwcorvanecomp::reserveWork (engine, 960);
+    for (int t = 0; t < frames; t += 960)
+    {
+        float* io[] = { left.data() + t, right.data() + t };
+        engine.process (io, io, 960, nullptr);
+    }
+
+    // Silence in: the wet signal is the noise plus the saturator's rest
+    // offset, which the decimator passes at DC.
+    double mean = 0.0;
+    for (int t = 480; t < frames; ++t)
+        mean += left[static_cast<size_t> (t)];
+    mean /= frames - 480;
+    EXPECT_NEAR (mean, -1.9e-5, 1e-6);
+
+    float loudest = 0.0f;
+    for (int t = 480; t < frames; ++t)
+    {
+        const auto i = static_cast<size_t> (t);
+        loudest = std::max ({ loudest, std::abs (left[i] - static_cast<float> (mean)), std::abs (right[i] - static_cast<float> (mean)) });
+        ASSERT_NE (left[i], right[i]) << "frame " << t;
+    }
+    EXPECT_LE (loudest, 1.5848931e-05f * 1.01f);
+    EXPECT_GT (loudest, 1.5848931e-05f * 0.95f) << "uniform over the whole range";
+}
+
+TEST (NoiseFloor, SwitchingOffRampsTheNoiseAwayOverOnePeriod)
+{
+    BrevitorEngine engine;
+    engine.reconfigure (48000.0, 128);
+    hwcorvanecomp::reserveWork (engine, 128);
+    std::vector<float> l (128), r (128);
+    const auto block = [&] {
+        std::fill (l.begin(), l.end(), 0.0f);
+        std::fill (r.begin(), r.end(), 0.0f);
+        float* io[] = { l.data(), r.data() };
+        engine.process (io, io, 128, nullptr);
+    };
+
+    block();
+    engine.setParam (BrevitorEngine::noiseFloorSlot, 0.0);
+    for (int i = 0; i < 2 * 19; ++i)
+        block();
+    EXPECT_EQ (engine.smoothed (BrevitorEngine::floorAmp).value, 0.0f);
+}
+
+//==============================================================================
+TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
+{
+    // A plain serial sum per output, and the saturator sample by sample.
+    std::vector<float> signal (512 + 64);
+    uint32_t seed = 7u;
+    for (auto& s : signal)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<float> (static_cast<int32_t> (seed)) * 1e-9f;
+    }
+    const float taps[] = { 0.1f, -0.33f, 0.77f, 0.5f, 1e-3f, -0.25f, 0.125f };
+    const float* sources[7];
+    for (int i = 0; i < 7; ++i)
+        sources[i] = signal.data() + 64 - 3 * i;
+
+    std::vector<float> plain (128);
+    for (int m = 0; m < 128; ++m)
+    {
+        float sum = taps[0] * sources[0][m];
+        for (int i = 1; i < 7; ++i)
+            sum += taps[i] * sources[i][m];
+        plain[static_cast<size_t> (m)] = sum;
+    }
+
+    std::vector<float> saturated (signal);
+    for (auto& s : saturated)
+        s = qx::outputstage::saturator (s, 3.1622777f, 1e-4f);
+
+    for (const auto& set : kernelSetsOnThisMachine())
+    {
+        std::vector<float> out (128);
+        set.fir (sources, taps, 7, out.data(), 128);
+        EXPECT_EQ (out, plain) << set.name;
+
+        std::vector<float> inPlace (signal);
+        set.saturate (inPlace.data(), static_cast<int> (inPlace.size()), 3.1622777f, 1e-4f);
+        EXPECT_EQ (inPlace, saturated) << set.name;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The engine's inner loops over whole planes of samples, built once for the
+// SSE2 baseline of every x86-64 machine and again for wider vector units. The
+// wider builds do the same arithmetic in the same order on more frames at
+// once, so every build gives the same output, bit for bit.
+
+namespace qx::kernels
+{
+
+/** One set of inner loops, for one instruction set. */
+struct KernelSet
+{
+    /** The instruction set these loops were built for. */
+    const char* name;
+
+    /** out[m] = sum over i of taps[i] * sources[i][m], summed in the order of
+        i, for every m below `frames` rounded up to a whole run of 64. */
+    void (*fir) (const float* const* sources, const float* taps, int count, float* out, int frames);
+
+    /** The saturating gain stage in place over `frames` samples rounded up to
+        a whole run of 64, with a steady drive and DC correction. */
+    void (*saturate) (float* samples, int frames, float drive, float offset);
+};
+
+/** The loops every x86-64 machine runs. */
+const KernelSet& baseline() noexcept;
+
+/** The widest loops this machine runs. The first call picks them; make it
+    outside the audio thread. */
+const KernelSet& widest() noexcept;
+
+/** The baseline loops, built for SSE2. */
+KernelSet sse2Set() noexcept;
+/** The loops built for AVX2, for machines that have it. */
+KernelSet avx2Set() noexcept;
+/** The loops built for AVX-512, for machines that have it. */
+KernelSet avx512Set() noexcept;
+
+} // namespace qx::kernels

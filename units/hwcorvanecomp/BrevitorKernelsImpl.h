@@ -1,0 +1,125 @@
+#pragma once
+
+// The inner loops, written once over a vector of `Lanes` floats. Each file
+// that includes this selects its instruction set first; everything here has
+// internal linkage, so no build's code can stand in for another's.
+
+#include "BrevitorKernels.h"
+
+// Every build rounds each product and each sum on its own, as the baseline
+// does; a fused multiply-add would round differently from one machine to the next.
+#pragma GCC optimize ("fp-contract=off")
+
+namespace qx::kernels
+{
+namespace
+{
+// Longest run of frames a loop computes at once: a multiple of every build's
+// run, so planes padded to it hold whole runs.
+constexpr int planeRun = 64;
+
+template <int Lanes>
+struct Vectors
+{
+    // GCC drops vector attributes on dependent alias declarations; typedef keeps them.
+    typedef float Float __attribute__ ((vector_size (Lanes * sizeof (float))));
+    typedef unsigned int Bits __attribute__ ((vector_size (Lanes * sizeof (float))));
+    static_assert (sizeof (Float) == Lanes * sizeof (float), "a vector of Lanes floats");
+
+    static Float load (const float* p) noexcept
+    {
+        Float v;
+        __builtin_memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    static void store (float* p, Float v) noexcept
+    {
+        __builtin_memcpy (p, &v, sizeof v);
+    }
+
+    static Float splat (float x) noexcept
+    {
+        return Float {} + x;
+    }
+
+    static Bits bitsOf (Float v) noexcept
+    {
+        Bits b;
+        __builtin_memcpy (&b, &v, sizeof b);
+        return b;
+    }
+
+    static Float floatOf (Bits b) noexcept
+    {
+        Float v;
+        __builtin_memcpy (&v, &b, sizeof v);
+        return v;
+    }
+};
+
+// Four independent sums per pass keep the adders busy while each sum stays in
+// the order of its terms.
+template <int Lanes>
+void fir (const float* const* sources, const float* taps, int count, float* out, int frames)
+{
+    using V = Vectors<Lanes>;
+    constexpr int sums = 4;
+    constexpr int run = Lanes * sums;
+
+    for (int m = 0; m < frames; m += run)
+    {
+        typename V::Float acc[sums];
+        for (int s = 0; s < sums; ++s)
+            acc[s] = V::splat (taps[0]) * V::load (sources[0] + m + s * Lanes);
+
+        for (int i = 1; i < count; ++i)
+        {
+            const auto tap = V::splat (taps[i]);
+            const float* source = sources[i] + m;
+            for (int s = 0; s < sums; ++s)
+                acc[s] += tap * V::load (source + s * Lanes);
+        }
+
+        for (int s = 0; s < sums; ++s)
+            V::store (out + m + s * Lanes, acc[s]);
+    }
+}
+
+// The same stage as qx::fastmath's reciprocal and the engine's saturator,
+// lane by lane: a biased input, a rational tanh clipped at +-3 whose
+// reciprocal comes from an inverse square root and one Newton step, and the
+// output scale less the DC correction.
+template <int Lanes>
+void saturate (float* samples, int frames, float drive, float offset)
+{
+    using V = Vectors<Lanes>;
+    using Float = typename V::Float;
+
+    const Float up = V::splat (1.0f);
+    const Float down = V::splat (-1.0f);
+
+    for (int m = 0; m < frames; m += Lanes)
+    {
+        const Float x = V::load (samples + m);
+        const Float b = (x * 0.53379613f + 0.0042942055f) * drive;
+        const Float b2 = b * b;
+        const Float denominator = 9.0f * b2 + 27.0f;
+        const Float square = denominator * denominator;
+        Float r = V::floatOf (0x5F3759DFu - (V::bitsOf (square) >> 1u));
+        r = r * (1.5f - 0.5f * square * (r * r));
+        const Float curve = b * (b2 + 27.0f) * r;
+        const Float rail = b < 0.0f ? down : up;
+        const Float y = b2 > 9.0f ? rail : curve;
+        V::store (samples + m, y * 1.8715274f - offset);
+    }
+}
+
+template <int Lanes>
+KernelSet makeSet (const char* name) noexcept
+{
+    static_assert (planeRun % (Lanes * 4) == 0, "a plane holds whole runs");
+    return { name, &fir<Lanes>, &saturate<Lanes> };
+}
+} // namespace
+} // namespace qx::kernels
