@@ -1,0 +1,72 @@
+// The editor check: the plug-in's window opens on the desktop, shows at a
+// sensible size and closes again, twice, as when a user opens and closes it.
+// It needs a display; without one it is skipped.
+
+#include "Validation.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quillmoor::host
+{
+
+namespace
+{
+constexpr int openings = 2;
+
+bool displayAvailable()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+class EditorCheck : public Check
+{
+public:
+    juce::String name() const override { return "the editor opens and closes"; }
+
+    CheckResult run (ValidationContext& context) override
+    {
+        if (! displayAvailable())
+            return CheckResult::skipped ("no display");
+
+        auto made = context.prepared (48000.0, 512);
+        if (! made.ok)
+            return CheckResult::failed (made.message);
+        auto& plugin = *made.instance;
+        if (! plugin.hasEditor())
+            return CheckResult::passed ("the plug-in has no editor");
+
+        juce::String size;
+        for (int opening = 0; opening < openings; ++opening)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return CheckResult::failed ("the plug-in says it has an editor but made none");
+
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+            pumpMessages (400);
+
+            size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
+            if (editor->getWidth() <= 0 || editor->getHeight() <= 0)
+                return CheckResult::failed ("the editor opened at " + size);
+
+            editor.reset();
+            pumpMessages (100);
+        }
+        return CheckResult::passed ("opened twice at " + size);
+    }
+};
+} // namespace
+
+void addEditorChecks (std::vector<std::unique_ptr<Check>>& checks)
+{
+    checks.push_back (std::make_unique<EditorCheck>());
+}
+
+} // namespace quillmoor::host

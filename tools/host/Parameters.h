@@ -1,0 +1,61 @@
+#pragma once
+
+// Finding a hosted plug-in's parameters by what a user types and turning the
+// user's values into the normalised values hosts send.
+//
+// A parameter is found by its identifier in the format (an LV2 parameter's
+// URI or its last part, a VST3 parameter's number), by the string identifier
+// a JUCE plug-in derives its VST3 number from, or by its name with case,
+// spaces and punctuation ignored. A value is a number in the parameter's own
+// units (a dial position, 0 or 1 for a switch), on/off for a switch, or any
+// text that the parameter itself reads back as the same value.
+
+#include "HostResult.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace quillmoor::host
+{
+
+/** The parameters a host shows and automates: those the plug-in marks automatable. */
+juce::Array<juce::AudioProcessorParameter*> hostParameters (juce::AudioProcessor& plugin);
+
+/** The identifier a user types: an LV2 URI's last part, a VST3 number, else the format's identifier. */
+juce::String shortIdOf (const juce::AudioProcessorParameter& parameter);
+
+/** True when the parameter has exactly two states. */
+bool isSwitch (const juce::AudioProcessorParameter& parameter);
+
+/** The parameter a user means by key, or nullptr. */
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& key);
+
+/** A value to send to one parameter, or why the text is not one. */
+struct Setting
+{
+    bool ok = false;
+    juce::String message;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    float normalised = 0.0f;
+};
+
+/** Reads a value for the parameter from text. */
+Setting parseValue (juce::AudioProcessorParameter& parameter, const juce::String& text);
+
+/** Reads "key=value" into a setting of one of the plug-in's parameters. */
+Setting parseAssignment (juce::AudioProcessor& plugin, const juce::String& assignment);
+
+/** Reads a preset file (a JUCE parameter-tree XML: PARAM elements with id and value) into settings. */
+struct PresetSettings
+{
+    bool ok = false;
+    juce::String message;
+    std::vector<Setting> settings;
+};
+
+/** Reads every setting of a preset file; fails on the first one the plug-in cannot take. */
+PresetSettings readPresetFile (juce::AudioProcessor& plugin, const juce::File& file);
+
+/** Sends a setting to its parameter, as a host does when the user moves a control. */
+void apply (const Setting& setting);
+
+} // namespace quillmoor::host
