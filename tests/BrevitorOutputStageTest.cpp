@@ -285,8 +285,10 @@ TEST (NoiseFloor, SwitchingOffRampsTheNoiseAwayOverOnePeriod)
 //==============================================================================
 TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
 {
-    // A plain serial sum per output, and the saturator sample by sample.
-    std::vector<float> signal (512 + 64);
+    // A plain serial sum per output and channel, and the saturator sample by
+    // sample. Three channels run as a pair and a single one.
+    constexpr int channels = 3, sourceStride = 640, outStride = 130;
+    std::vector<float> signal (channels * sourceStride);
     uint32_t seed = 7u;
     for (auto& s : signal)
     {
@@ -298,14 +300,15 @@ TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
     for (int i = 0; i < 7; ++i)
         sources[i] = signal.data() + 64 - 3 * i;
 
-    std::vector<float> plain (128);
-    for (int m = 0; m < 128; ++m)
-    {
-        float sum = taps[0] * sources[0][m];
-        for (int i = 1; i < 7; ++i)
-            sum += taps[i] * sources[i][m];
-        plain[static_cast<size_t> (m)] = sum;
-    }
+    std::vector<float> plain (channels * outStride);
+    for (int c = 0; c < channels; ++c)
+        for (int m = 0; m < 128; ++m)
+        {
+            float sum = taps[0] * sources[0][c * sourceStride + m];
+            for (int i = 1; i < 7; ++i)
+                sum += taps[i] * sources[i][c * sourceStride + m];
+            plain[static_cast<size_t> (c * outStride + m)] = sum;
+        }
 
     std::vector<float> saturated (signal);
     for (auto& s : saturated)
@@ -313,8 +316,8 @@ TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
 
     for (const auto& set : kernelSetsOnThisMachine())
     {
-        std::vector<float> out (128);
-        set.fir (sources, taps, 7, out.data(), 128);
+        std::vector<float> out (plain.size());
+        set.fir (sources, taps, 7, out.data(), 128, channels, sourceStride, outStride);
         EXPECT_EQ (out, plain) << set.name;
 
         std::vector<float> inPlace (signal);

@@ -8,15 +8,21 @@
 namespace qx::kernels
 {
 
+/** Most terms one FIR call sums: the decimator at an oversampling factor of 4. */
+constexpr int maxFirTerms = 129;
+
 /** One set of inner loops, for one instruction set. */
 struct KernelSet
 {
     /** The instruction set these loops were built for. */
     const char* name;
 
-    /** out[m] = sum over i of taps[i] * sources[i][m], summed in the order of
-        i, for every m below `frames` rounded up to a whole run of 64. */
-    void (*fir) (const float* const* sources, const float* taps, int count, float* out, int frames);
+    /** For each channel c below `channels`: out[c * outStride + m] = sum over i
+        of taps[i] * sources[i][c * sourceStride + m], summed in the order of i,
+        for every m below `frames` rounded up to a whole run of 64. At most
+        maxFirTerms terms. */
+    void (*fir) (const float* const* sources, const float* taps, int count, float* out, int frames,
+                 int channels, long sourceStride, long outStride);
 
     /** The saturating gain stage in place over `frames` samples rounded up to
         a whole run of 64, with a steady drive and DC correction. */

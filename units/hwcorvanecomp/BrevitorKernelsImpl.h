@@ -58,31 +58,54 @@ struct Vectors
     }
 };
 
-// Four independent sums per pass keep the adders busy while each sum stays in
-// the order of its terms.
-template <int Lanes>
-void fir (const float* const* sources, const float* taps, int count, float* out, int frames)
+// Four independent sums per channel and two channels per pass keep the adders
+// busy while each sum stays in the order of its terms. Channel c reads its
+// sources `sourceStride` floats after channel c - 1's and writes `outStride`
+// floats after it.
+template <int Lanes, int Channels>
+void firRun (const float* const* sources, const float* taps, int count, float* out, long sourceStride, long outStride)
 {
     using V = Vectors<Lanes>;
     constexpr int sums = 4;
-    constexpr int run = Lanes * sums;
 
-    for (int m = 0; m < frames; m += run)
+    typename V::Float acc[static_cast<unsigned> (Channels)][static_cast<unsigned> (sums)];
+    for (int c = 0; c < Channels; ++c)
+        for (int s = 0; s < sums; ++s)
+            acc[c][s] = V::splat (taps[0]) * V::load (sources[0] + c * sourceStride + s * Lanes);
+
+    for (int i = 1; i < count; ++i)
     {
-        typename V::Float acc[sums];
-        for (int s = 0; s < sums; ++s)
-            acc[s] = V::splat (taps[0]) * V::load (sources[0] + m + s * Lanes);
-
-        for (int i = 1; i < count; ++i)
-        {
-            const auto tap = V::splat (taps[i]);
-            const float* source = sources[i] + m;
+        const auto tap = V::splat (taps[i]);
+        for (int c = 0; c < Channels; ++c)
             for (int s = 0; s < sums; ++s)
-                acc[s] += tap * V::load (source + s * Lanes);
-        }
+                acc[c][s] += tap * V::load (sources[i] + c * sourceStride + s * Lanes);
+    }
 
+    for (int c = 0; c < Channels; ++c)
         for (int s = 0; s < sums; ++s)
-            V::store (out + m + s * Lanes, acc[s]);
+            V::store (out + c * outStride + s * Lanes, acc[c][s]);
+}
+
+template <int Lanes>
+void fir (const float* const* sources, const float* taps, int count, float* out, int frames,
+          int channels, long sourceStride, long outStride)
+{
+    constexpr int run = Lanes * 4;
+    const float* shifted[maxFirTerms];
+
+    for (int first = 0; first < channels; first += 2)
+    {
+        for (int m = 0; m < frames; m += run)
+        {
+            for (int i = 0; i < count; ++i)
+                shifted[i] = sources[i] + first * sourceStride + m;
+
+            float* o = out + first * outStride + m;
+            if (channels - first >= 2)
+                firRun<Lanes, 2> (shifted, taps, count, o, sourceStride, outStride);
+            else
+                firRun<Lanes, 1> (shifted, taps, count, o, sourceStride, outStride);
+        }
     }
 }
 

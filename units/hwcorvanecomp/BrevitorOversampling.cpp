@@ -25,6 +25,7 @@ constexpr double audibleLimitHz = 20000.0;
 
 // Most terms of one oversampling filter: the decimator at factor 4.
 constexpr int maxTerms = BrevitorEngine::latency * BrevitorEngine::maxOversampling + 1;
+static_assert (maxTerms <= kernels::maxFirTerms, "the kernels sum every term of the decimator");
 
 // Zeroth-order modified Bessel function of the first kind, by its power series.
 double besselI0 (double x) noexcept
@@ -145,20 +146,19 @@ void BrevitorEngine::upsample (int frames) noexcept
 {
     const float* sources[maxTerms];
     float taps[maxTerms];
+    const long inputStride = planeLength();
+    const long phaseStride = static_cast<long> (oversampling) * planeLength();
 
-    for (int ch = 0; ch < channels; ++ch)
+    for (int phase = 0; phase < oversampling; ++phase)
     {
-        for (int phase = 0; phase < oversampling; ++phase)
+        const auto& terms = upTerms[phase];
+        const int count = static_cast<int> (terms.size());
+        for (int t = 0; t < count; ++t)
         {
-            const auto& terms = upTerms[phase];
-            const int count = static_cast<int> (terms.size());
-            for (int t = 0; t < count; ++t)
-            {
-                sources[t] = inputPlane (ch) - terms[static_cast<size_t> (t)].delay;
-                taps[t] = terms[static_cast<size_t> (t)].tap;
-            }
-            simd->fir (sources, taps, count, phasePlane (ch, phase), frames);
+            sources[t] = inputPlane (0) - terms[static_cast<size_t> (t)].delay;
+            taps[t] = terms[static_cast<size_t> (t)].tap;
         }
+        simd->fir (sources, taps, count, phasePlane (0, phase), frames, channels, inputStride, phaseStride);
     }
 }
 
@@ -170,16 +170,14 @@ void BrevitorEngine::decimate (int frames) noexcept
     float taps[maxTerms];
     const int count = static_cast<int> (downTerms.size());
 
-    for (int ch = 0; ch < channels; ++ch)
+    for (int t = 0; t < count; ++t)
     {
-        for (int t = 0; t < count; ++t)
-        {
-            const auto& term = downTerms[static_cast<size_t> (t)];
-            sources[t] = phasePlane (ch, term.phase) - term.delay;
-            taps[t] = term.tap;
-        }
-        simd->fir (sources, taps, count, plane (W, ch), frames);
+        const auto& term = downTerms[static_cast<size_t> (t)];
+        sources[t] = phasePlane (0, term.phase) - term.delay;
+        taps[t] = term.tap;
     }
+    simd->fir (sources, taps, count, plane (W, 0), frames, channels,
+               static_cast<long> (oversampling) * planeLength(), frameStride);
 }
 
 // The last `latency` frames of every plane become the history in front of
