@@ -157,6 +157,7 @@ TEST (MidiLearn, MappingsTravelWithTheHostStateAndMissingParametersAreDropped)
 
 TEST (MidiLearn, TheAudioPathNeitherAllocatesNorLocks)
 {
+    QUILLMOOR_REQUIRE_REALTIME_GUARD();
     LearnRig rig;
     rig.learn ("level", 1, 7);
     rig.learn ("on", 1, 8);

@@ -205,6 +205,7 @@ TEST (ProcessorPreparation, FirstBlockSettlesThePortAtTheUsersValues)
 
 TEST (ProcessorRealtime, ProcessBlockNeitherAllocatesNorLocks)
 {
+    QUILLMOOR_REQUIRE_REALTIME_GUARD();
     for (bool mono : { false, true })
     {
         hw::Processor p (delayUnit (100, false));

@@ -9,6 +9,7 @@
 
 TEST (RealtimeGuard, SeesAllocationsFreesAndLocksOnItsThreadOnly)
 {
+    QUILLMOOR_REQUIRE_REALTIME_GUARD();
     std::mutex mutex;
     auto outside = std::make_unique<int> (1);
 

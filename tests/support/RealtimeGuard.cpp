@@ -7,12 +7,21 @@
 #include <new>
 
 // The test binary interposes the C allocator and pthread_mutex_lock; the
-// counters only move on a thread that holds a guard.
+// counters only move on a thread that holds a guard. Sanitizer runtimes
+// interpose the same functions, so their builds leave them alone.
 
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define QUILLMOOR_SANITIZED 1
+#else
+ #define QUILLMOOR_SANITIZED 0
+#endif
+
+#if ! QUILLMOOR_SANITIZED
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_realloc (void*, std::size_t);
 extern "C" void __libc_free (void*);
+#endif
 
 namespace
 {
@@ -31,6 +40,7 @@ MutexLock realMutexLock()
 const bool resolved = realMutexLock() != nullptr;
 } // namespace
 
+#if ! QUILLMOOR_SANITIZED
 extern "C" void* malloc (std::size_t size)
 {
     if (watching) ++counts.allocations;
@@ -73,14 +83,20 @@ void operator delete (void* p) noexcept { free (p); }
 void operator delete[] (void* p) noexcept { free (p); }
 void operator delete (void* p, std::size_t) noexcept { free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { free (p); }
+#endif
 
 namespace quillmoor::testing
 {
 
+bool RealtimeGuard::canWatch() noexcept
+{
+    return ! QUILLMOOR_SANITIZED && resolved;
+}
+
 RealtimeGuard::RealtimeGuard()
 {
     counts = {};
-    watching = resolved;
+    watching = canWatch();
 }
 
 RealtimeGuard::~RealtimeGuard()

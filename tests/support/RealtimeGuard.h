@@ -23,6 +23,9 @@ struct RealtimeViolations
 class RealtimeGuard
 {
 public:
+    /** False in sanitizer builds, whose runtime owns the allocator and the locks. */
+    static bool canWatch() noexcept;
+
     RealtimeGuard();
     ~RealtimeGuard();
 
@@ -34,3 +37,8 @@ public:
 };
 
 } // namespace quillmoor::testing
+
+/** Skips a test that needs the guard where it cannot watch. */
+#define QUILLMOOR_REQUIRE_REALTIME_GUARD()                                          \
+    if (! quillmoor::testing::RealtimeGuard::canWatch())                            \
+        GTEST_SKIP() << "a sanitizer build cannot watch allocations and locks"
