@@ -608,6 +608,7 @@ TEST (SubBlocks, RampsStayBetweenTheirTargetsWhenBlocksDoNotFitThePeriod)
 //==============================================================================
 TEST (Realtime, ProcessingAndParameterChangesNeverAllocateAfterReserveWork)
 {
+    QUILLMOOR_REQUIRE_REALTIME_GUARD();
     // Eight channels at a factor of 4 fill the reservation exactly.
     struct Case { double rate; int maxBlock; int channels; };
     for (const auto& c : { Case { 44100.0, 512, 8 }, Case { 96000.0, 4099, 2 }, Case { 192000.0, 1, 1 } })

@@ -320,6 +320,13 @@ TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
         set.fir (sources, taps, 7, out.data(), 128, channels, sourceStride, outStride);
         EXPECT_EQ (out, plain) << set.name;
 
+        // 96 frames end on a half run at the widest vectors.
+        std::vector<float> shorter (plain.size());
+        set.fir (sources, taps, 7, shorter.data(), 96, channels, sourceStride, outStride);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_TRUE (std::equal (shorter.begin() + c * outStride, shorter.begin() + c * outStride + 96,
+                                     plain.begin() + c * outStride)) << set.name << " channel " << c;
+
         std::vector<float> inPlace (signal);
         set.saturate (inPlace.data(), static_cast<int> (inPlace.size()), 3.1622777f, 1e-4f);
         EXPECT_EQ (inPlace, saturated) << set.name;

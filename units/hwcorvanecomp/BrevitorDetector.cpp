@@ -6,7 +6,9 @@
 // draws a release current that grows as the reduction falls from its peak.
 
 #include "BrevitorEngine.h"
+#include "BrevitorChannels.h"
 #include "BrevitorFastMath.h"
+#include "BrevitorOutputStage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,10 +37,10 @@ constexpr float antiLogAtPeak = 0.755f;
 constexpr float strongestReleaseExponent = 64.0f;
 constexpr float fullestCharge = 126.0f;
 
-// The values one frame of the detector reads, after their ramps have advanced.
+// The values one frame of a detector cell reads, after their ramps have advanced.
 struct CellInputs
 {
-    float thresholdLn, slope, attackOhms, attackCoef, fastEdge, fastGain, releaseLn, antiLog, autoFast;
+    float attackOhms, attackCoef, fastEdge, fastGain, releaseLn, antiLog, autoFast;
     float secondsPerSample;
 };
 
@@ -47,19 +49,25 @@ float releaseCurrentFor (float releaseLn, float antiLogBoost) noexcept
     return fastmath::exp2 (std::min ((antiLogBoost + releaseLn) * log2PerNeper, strongestReleaseExponent));
 }
 
-// One frame of one detector cell; returns its linear gain. Without Anti Log
-// the release current is the same in every frame, and `steadyRelease` holds it.
-template <bool antiLogActive>
-float detectorCell (float level, float& charge, float& memory, const CellInputs& in, float steadyRelease) noexcept
+// The level above threshold in log2 units, scaled by the ratio's slope, for
+// four frames.
+inline fastmath::Float4 overshootFor (fastmath::Float4 level, fastmath::Float4 slope, fastmath::Float4 thresholdLn) noexcept
 {
-    const float x = level > quietestLevel ? level : quietestLevel;
+    const auto x = level > quietestLevel ? level : quietestLevel;
+    const auto overshoot = slope * (fastmath::ln (x) - thresholdLn) * log2PerNeper;
+    return overshoot < 0.0f ? 0.0f : overshoot;
+}
 
+// One frame of one cell's capacitor, driven by the frame's overshoot. Without
+// Anti Log the release current is the same in every frame, and
+// `steadyRelease` holds it. Inlined into the frame, the cell keeps its charge
+// in a register and the cells of one frame run side by side.
+template <bool antiLogActive>
+[[gnu::always_inline]] inline void chargeCell (float overshoot, float& charge, float& memory, const CellInputs& in, float steadyRelease) noexcept
+{
     const float releaseCurrent = antiLogActive
         ? releaseCurrentFor (in.releaseLn, in.antiLog * ((memory - charge) * antiLogPerLog2 - antiLogAtPeak))
         : steadyRelease;
-
-    // The level above threshold in log2 units, scaled by the ratio's slope.
-    const float overshoot = std::max (in.slope * (fastmath::ln (x) - in.thresholdLn) * log2PerNeper, 0.0f);
 
     // The release current discharges the capacitor at a steady rate in dB;
     // it also drops a voltage across the attack resistor, which lifts the
@@ -74,83 +82,246 @@ float detectorCell (float level, float& charge, float& memory, const CellInputs&
 
     memory = std::max (memory - 0.5f * drop, next);
     charge = next;
-    return fastmath::exp2 (-charge);
 }
-} // namespace
 
-// S arrives holding the external side chain (zeros without one) and leaves
-// holding one linear gain per frame and channel; L holds the linked gain.
-void BrevitorEngine::detector (int frames) noexcept
+constexpr int firstDetectorRamp = BrevitorEngine::thresholdLn;
+constexpr int detectorRampCount = BrevitorEngine::grFloor - BrevitorEngine::thresholdLn + 1;
+
+// The detector's ramps through one sub-block, all advanced once per frame.
+struct DetectorRamps
 {
-    constexpr int first = thresholdLn;
-    constexpr int count = grFloor - thresholdLn + 1;
-    float values[count];
-    float steps[count];
-    for (int i = 0; i < count; ++i)
+    float values[detectorRampCount];
+    float steps[detectorRampCount];
+
+    void advance() noexcept
     {
-        values[i] = ramps[first + i].value;
-        steps[i] = ramps[first + i].step;
+        for (int i = 0; i < detectorRampCount; ++i)
+            values[i] += steps[i];
     }
-    const auto value = [&values] (Smoothed which) { return values[which - first]; };
 
-    // Anti Log held off through the sub-block leaves a release current that
-    // no frame changes: 0 * boost + releaseLn is releaseLn exactly.
-    const bool antiLogActive = value (antiLog) != 0.0f || steps[antiLog - first] != 0.0f || steps[releaseLn - first] != 0.0f;
-    const float steadyRelease = releaseCurrentFor (value (releaseLn), 0.0f);
+    bool isSteady() const noexcept
+    {
+        for (int i = 0; i < detectorRampCount; ++i)
+            if (steps[i] != 0.0f)
+                return false;
+        return true;
+    }
 
-    const float secondsPerSample = static_cast<float> (1.0 / sampleRate);
-    const int linked = channels;
-    float levels[cellLanes];
-    float gains[cellLanes];
-    float charges[cellLanes];
-    float memories[cellLanes];
-    std::copy (std::begin (detectors.charge), std::end (detectors.charge), charges);
-    std::copy (std::begin (detectors.memory), std::end (detectors.memory), memories);
-    float highPassStates[maxChannels];
-    std::copy (std::begin (sideChainStates), std::end (sideChainStates), highPassStates);
+    float operator[] (BrevitorEngine::Smoothed which) const noexcept { return values[which - firstDetectorRamp]; }
+    bool isMoving (BrevitorEngine::Smoothed which) const noexcept { return steps[which - firstDetectorRamp] != 0.0f; }
+};
+
+// Calls body (m) for every frame, with `ramp` as it stands after its step for
+// frame m. Steady ramps take the same values in every frame once they have
+// made their first step (which turns -0 into +0 and changes nothing else), so
+// the loop can treat them as constants and run on whole vectors.
+template <typename Body>
+[[gnu::always_inline]] inline void forEachFrame (int frames, DetectorRamps& ramp, Body&& body)
+{
+    if (frames <= 0)
+        return;
+
+    if (ramp.isSteady())
+    {
+        ramp.advance();
+        for (int m = 0; m < frames; ++m)
+            body (m);
+        return;
+    }
 
     for (int m = 0; m < frames; ++m)
     {
-        for (int i = 0; i < count; ++i)
-            values[i] += steps[i];
+        ramp.advance();
+        body (m);
+    }
+}
 
-        // The side chain is the input unless an external one is mixed in, then
-        // the coupling high-pass, then the rectifier. The linked detector hears
-        // half the sum of the channels.
-        float sum = 0.0f;
-        for (int ch = 0; ch < channels; ++ch)
+// The cells' capacitor states, the linked cell last.
+template <int Channels>
+struct CellMemory
+{
+    float charge[slots<Channels + 1>];
+    float memory[slots<Channels + 1>];
+};
+
+// One ramp's values over the sub-block's frames, each after its step, as the
+// frame-by-frame loops see them; `frames` is a whole number of vectors.
+void rampFrames (const DetectorRamps& start, BrevitorEngine::Smoothed which, int frames, float* out) noexcept
+{
+    auto ramp = start;
+    forEachFrame (frames, ramp, [&] (int m) { out[m] = ramp[which]; });
+}
+
+// Frames rounded up to whole vectors of four; the planes are padded for it.
+int wholeVectors (int frames) noexcept
+{
+    return (frames + 3) / 4 * 4;
+}
+
+// Each cell's level becomes its overshoot, four frames at a time.
+template <int Channels>
+void overshoots (int frames, const DetectorRamps& start, float* const* cells, float* scratch) noexcept
+{
+    const int count = wholeVectors (frames);
+    float* slopes = scratch;
+    float* thresholds = scratch + count;
+    rampFrames (start, BrevitorEngine::slope, count, slopes);
+    rampFrames (start, BrevitorEngine::thresholdLn, count, thresholds);
+
+    for (int cell = 0; cell <= Channels; ++cell)
+        for (int m = 0; m < count; m += 4)
+            fastmath::store4 (cells[cell] + m, overshootFor (fastmath::load4 (cells[cell] + m), fastmath::load4 (slopes + m),
+                                                             fastmath::load4 (thresholds + m)));
+}
+
+// The tilt equaliser on the oversampled samples of frame m, in time order,
+// every channel in the same step so their recursions overlap.
+template <int Channels>
+[[gnu::always_inline]] inline void tiltFrame (int m, int oversampling, float* const* phasePlanes, const float* coefficients,
+                                              const float* amounts, float (&allPassStates)[slots<Channels>]) noexcept
+{
+    for (int p = 0; p < oversampling; ++p)
+    {
+        const int i = m * oversampling + p;
+        for (int ch = 0; ch < Channels; ++ch)
         {
-            const float x = plane (X, ch)[m];
-            const float heard = x + (plane (S, ch)[m] - x) * value (sideChainMix);
-            levels[ch] = std::abs (sideChainFilter.process (heard, highPassStates[ch]));
-            sum += levels[ch];
+            float& sample = phasePlanes[ch * BrevitorEngine::maxOversampling + p][m];
+            sample = outputstage::tilt (sample, coefficients[i], amounts[i], allPassStates[ch]);
         }
-        levels[linked] = channels == 1 ? levels[0] : 0.5f * sum;
+    }
+}
 
-        const CellInputs in { value (thresholdLn), value (slope), value (attackOhms), value (attackCoef),
-                              value (fastEdge), value (fastGain), value (releaseLn), value (antiLog),
-                              value (autoFast), secondsPerSample };
-        for (int cell = 0; cell <= linked; ++cell)
-            gains[cell] = antiLogActive ? detectorCell<true> (levels[cell], charges[cell], memories[cell], in, steadyRelease)
-                                        : detectorCell<false> (levels[cell], charges[cell], memories[cell], in, steadyRelease);
+// The tilt equaliser's pass: the phase planes of every channel, the
+// per-sample coefficient and amount, and the all-pass states.
+template <int Channels>
+struct TiltPass
+{
+    float* phasePlanes[slots<Channels * BrevitorEngine::maxOversampling>];
+    const float* coefficients;
+    const float* amounts;
+    int oversampling;
+    float states[slots<Channels>];
+};
 
-        // Link blends each channel towards the linked gain; the GR limit then
-        // holds every gain at or above its floor.
-        for (int ch = 0; ch < channels; ++ch)
+// The charge recursion of every cell, frame by frame, beside the all-pass
+// over the frame's oversampled samples. cells[cell] arrives holding the
+// overshoot and leaves holding the charge.
+template <int Channels, bool antiLogActive>
+void chargesAndTilt (int frames, DetectorRamps& ramp, float* const* cells, CellMemory<Channels>& state,
+                     float secondsPerSample, float steadyRelease, TiltPass<Channels>& tilt) noexcept
+{
+    forEachFrame (frames, ramp, [&] (int m)
+    {
+        const CellInputs in { ramp[BrevitorEngine::attackOhms], ramp[BrevitorEngine::attackCoef],
+                              ramp[BrevitorEngine::fastEdge], ramp[BrevitorEngine::fastGain],
+                              ramp[BrevitorEngine::releaseLn], ramp[BrevitorEngine::antiLog],
+                              ramp[BrevitorEngine::autoFast], secondsPerSample };
+#pragma GCC unroll 9
+        for (int cell = 0; cell <= Channels; ++cell)
         {
-            float g = gains[ch] + (gains[linked] - gains[ch]) * value (link);
-            if (value (grFloor) >= g)
-                g = value (grFloor);
-            plane (S, ch)[m] = g;
+            chargeCell<antiLogActive> (cells[cell][m], state.charge[cell], state.memory[cell], in, steadyRelease);
+            cells[cell][m] = state.charge[cell];
         }
-        L[static_cast<size_t> (m)] = gains[linked];
+        tiltFrame<Channels> (m, tilt.oversampling, tilt.phasePlanes, tilt.coefficients, tilt.amounts, tilt.states);
+    });
+}
+
+// Each cell's charge in log2 units becomes its linear gain. Link then blends
+// each channel towards the linked gain, and the GR limit holds every gain at
+// or above its floor.
+template <int Channels>
+void gainsFromCharges (int frames, const DetectorRamps& start, float* const* cells, float* scratch) noexcept
+{
+    using fastmath::Float4;
+    const int count = wholeVectors (frames);
+    float* links = scratch;
+    float* floors = scratch + count;
+    rampFrames (start, BrevitorEngine::link, count, links);
+    rampFrames (start, BrevitorEngine::grFloor, count, floors);
+
+    float* linked = cells[Channels];
+    for (int m = 0; m < count; m += 4)
+    {
+        const Float4 linkedGain = fastmath::exp2 (-fastmath::load4 (linked + m));
+        const Float4 link = fastmath::load4 (links + m);
+        const Float4 floor = fastmath::load4 (floors + m);
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            const Float4 own = fastmath::exp2 (-fastmath::load4 (cells[ch] + m));
+            const Float4 blended = own + (linkedGain - own) * link;
+            fastmath::store4 (cells[ch] + m, floor >= blended ? floor : blended);
+        }
+        fastmath::store4 (linked + m, linkedGain);
+    }
+}
+} // namespace
+
+// The detector runs in passes over the sub-block. Only the capacitor's charge
+// is a recursion; the overshoot before it and the gains after it are computed
+// on whole vectors of frames. The charge recursion shares its pass with the
+// tilt equaliser's all-pass, which does not depend on it, so the two overlap.
+// The saturator has already run.
+//
+// S and L arrive holding each cell's level (filterInputs) and leave holding
+// one linear gain per frame and channel, and the linked gain. In between they
+// hold each cell's overshoot and then its charge.
+void BrevitorEngine::detectAndTilt (int frames) noexcept
+{
+    withChannelCount (channels, [this, frames] (auto count) { detectAndTiltFor<decltype (count)::value> (frames); });
+}
+
+template <int Channels>
+void BrevitorEngine::detectAndTiltFor (int frames) noexcept
+{
+    DetectorRamps start;
+    for (int i = 0; i < detectorRampCount; ++i)
+    {
+        start.values[i] = ramps[firstDetectorRamp + i].value;
+        start.steps[i] = ramps[firstDetectorRamp + i].step;
     }
 
-    for (int i = 0; i < count; ++i)
-        ramps[first + i].value = values[i];
-    std::copy (std::begin (charges), std::end (charges), detectors.charge);
-    std::copy (std::begin (memories), std::end (memories), detectors.memory);
-    std::copy (std::begin (highPassStates), std::end (highPassStates), sideChainStates);
+    float* cells[slots<Channels + 1>];
+    for (int ch = 0; ch < Channels; ++ch)
+        cells[ch] = plane (S, ch);
+    cells[Channels] = L.data();
+
+    overshoots<Channels> (frames, start, cells, rampWork.data());
+
+    // Anti Log held off through the sub-block leaves a release current that
+    // no frame changes: 0 * boost + releaseLn is releaseLn exactly.
+    const bool antiLogActive = start[antiLog] != 0.0f || start.isMoving (antiLog) || start.isMoving (releaseLn);
+    const float steadyRelease = releaseCurrentFor (start[releaseLn], 0.0f);
+    const float secondsPerSample = static_cast<float> (1.0 / sampleRate);
+
+    CellMemory<Channels> state;
+    std::copy_n (detectors.charge, Channels + 1, state.charge);
+    std::copy_n (detectors.memory, Channels + 1, state.memory);
+
+    const int samples = frames * oversampling;
+    TiltPass<Channels> tiltPass;
+    tiltPass.coefficients = rampValues (apCoef, samples, rampWork.data());
+    tiltPass.amounts = rampValues (tilt, samples, rampWork.data() + samples);
+    tiltPass.oversampling = oversampling;
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        tiltPass.states[ch] = allPassStates[ch];
+        for (int p = 0; p < oversampling; ++p)
+            tiltPass.phasePlanes[ch * maxOversampling + p] = phasePlane (ch, p);
+    }
+
+    auto ramp = start;
+    if (antiLogActive)
+        chargesAndTilt<Channels, true> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
+    else
+        chargesAndTilt<Channels, false> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
+
+    gainsFromCharges<Channels> (frames, start, cells, rampWork.data());
+
+    for (int i = 0; i < detectorRampCount; ++i)
+        ramps[firstDetectorRamp + i].value = ramp.values[i];
+    std::copy_n (state.charge, Channels + 1, detectors.charge);
+    std::copy_n (state.memory, Channels + 1, detectors.memory);
+    std::copy_n (tiltPass.states, Channels, allPassStates);
 }
 
 } // namespace qx

@@ -366,62 +366,31 @@ void BrevitorEngine::core (int frames) noexcept
         return;
     }
 
-    detector (frames);          // S: one linear gain per frame and channel, base rate
-    inputLowPass (frames);      // F = input low-pass (X)
+    filterInputs (frames);      // F = input low-pass (X); S, L = the detector's levels
     upsample (frames);          // A = F at the oversampled rate
     saturate (frames);
-    tiltEq (frames);
+    detectAndTilt (frames);     // S: one linear gain per frame and channel; the tilt EQ on A
     decimate (frames);          // W = A back at the base rate
     keepFilterHistory (frames);
-    applyGains (frames);        // W *= S
-    addNoiseFloor (frames);
-    mixDryAndWet (frames);      // Y = Y + (W - Y) * crossfade
+    finishWet (frames);         // Y = Y + (W * S + noise - Y) * crossfade
 }
 
 // The dry signal waits in a 32-frame ring so that it lines up with the wet
-// path's filter delay, in and out of circuit alike.
+// path's filter delay, in and out of circuit alike. It moves in runs up to the
+// ring's end, each read out before it is overwritten.
 void BrevitorEngine::delayDry (int frames) noexcept
 {
-    int pos = dryPos;
-    for (int ch = 0; ch < channels; ++ch)
+    for (int done = 0; done < frames;)
     {
-        const float* x = plane (X, ch);
-        float* y = plane (Y, ch);
-        float* ring = dryRing[ch];
-        pos = dryPos;
-        for (int f = 0; f < frames; ++f)
+        const int run = std::min (frames - done, latency - dryPos);
+        for (int ch = 0; ch < channels; ++ch)
         {
-            y[f] = ring[pos];
-            ring[pos] = x[f];
-            pos = pos + 1 == latency ? 0 : pos + 1;
+            float* ring = dryRing[ch] + dryPos;
+            std::copy_n (ring, run, plane (Y, ch) + done);
+            std::copy_n (plane (X, ch) + done, run, ring);
         }
-    }
-    dryPos = pos;
-}
-
-// The compressor's gain acts after the output stage, so Gain and EQ never
-// change what the detector hears. The last frame's gains feed the reading.
-void BrevitorEngine::applyGains (int frames) noexcept
-{
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const float* gains = plane (S, ch);
-        float* w = plane (W, ch);
-        for (int f = 0; f < frames; ++f)
-            w[f] *= gains[f];
-        lastGains[ch] = gains[frames - 1];
-    }
-}
-
-void BrevitorEngine::mixDryAndWet (int frames) noexcept
-{
-    const float* k = rampValues (crossfade, frames, rampWork.data());
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const float* w = plane (W, ch);
-        float* y = plane (Y, ch);
-        for (int f = 0; f < frames; ++f)
-            y[f] += (w[f] - y[f]) * k[f];
+        done += run;
+        dryPos = (dryPos + run) % latency;
     }
 }
 

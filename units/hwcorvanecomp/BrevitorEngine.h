@@ -229,16 +229,16 @@ private:
     void writeOutput (float* const* out, int offset, int frames) noexcept;
     void core (int frames) noexcept;
     void delayDry (int frames) noexcept;
-    void detector (int frames) noexcept;
-    void inputLowPass (int frames) noexcept;
+    void filterInputs (int frames) noexcept;
+    template <int Channels> void filterInputsFor (int frames) noexcept;
     void upsample (int frames) noexcept;
     void saturate (int frames) noexcept;
-    void tiltEq (int frames) noexcept;
+    void detectAndTilt (int frames) noexcept;
+    template <int Channels> void detectAndTiltFor (int frames) noexcept;
     void decimate (int frames) noexcept;
     void keepFilterHistory (int frames) noexcept;
-    void applyGains (int frames) noexcept;
-    void addNoiseFloor (int frames) noexcept;
-    void mixDryAndWet (int frames) noexcept;
+    void finishWet (int frames) noexcept;
+    template <int Channels> void finishWetFor (int frames) noexcept;
 };
 
 } // namespace qx

@@ -19,7 +19,7 @@ struct KernelSet
 
     /** For each channel c below `channels`: out[c * outStride + m] = sum over i
         of taps[i] * sources[i][c * sourceStride + m], summed in the order of i,
-        for every m below `frames` rounded up to a whole run of 64. At most
+        for every m below `frames` rounded up to a multiple of 32. At most
         maxFirTerms terms. */
     void (*fir) (const float* const* sources, const float* taps, int count, float* out, int frames,
                  int channels, long sourceStride, long outStride);

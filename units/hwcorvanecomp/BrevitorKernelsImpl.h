@@ -58,15 +58,14 @@ struct Vectors
     }
 };
 
-// Four independent sums per channel and two channels per pass keep the adders
-// busy while each sum stays in the order of its terms. Channel c reads its
-// sources `sourceStride` floats after channel c - 1's and writes `outStride`
-// floats after it.
-template <int Lanes, int Channels>
+// Up to four independent sums per channel and two channels per pass keep the
+// adders busy while each sum stays in the order of its terms. Channel c reads
+// its sources `sourceStride` floats after channel c - 1's and writes
+// `outStride` floats after it.
+template <int Lanes, int Channels, int sums>
 void firRun (const float* const* sources, const float* taps, int count, float* out, long sourceStride, long outStride)
 {
     using V = Vectors<Lanes>;
-    constexpr int sums = 4;
 
     typename V::Float acc[static_cast<unsigned> (Channels)][static_cast<unsigned> (sums)];
     for (int c = 0; c < Channels; ++c)
@@ -86,26 +85,49 @@ void firRun (const float* const* sources, const float* taps, int count, float* o
             V::store (out + c * outStride + s * Lanes, acc[c][s]);
 }
 
-template <int Lanes>
-void fir (const float* const* sources, const float* taps, int count, float* out, int frames,
-          int channels, long sourceStride, long outStride)
+// Runs of four sums each; a short tail that fits in half a run (32 frames at
+// 16 lanes) takes two sums, so short blocks do not pay for frames they never use.
+template <int Lanes, int Channels>
+void firRuns (const float* const* sources, const float* taps, int count, float* out, int frames,
+              long sourceStride, long outStride)
 {
     constexpr int run = Lanes * 4;
     const float* shifted[maxFirTerms];
 
+    for (int m = 0; m < frames;)
+    {
+        for (int i = 0; i < count; ++i)
+            shifted[i] = sources[i] + m;
+
+        if (frames - m > run / 2)
+        {
+            firRun<Lanes, Channels, 4> (shifted, taps, count, out + m, sourceStride, outStride);
+            m += run;
+        }
+        else
+        {
+            firRun<Lanes, Channels, 2> (shifted, taps, count, out + m, sourceStride, outStride);
+            m += run / 2;
+        }
+    }
+}
+
+template <int Lanes>
+void fir (const float* const* sources, const float* taps, int count, float* out, int frames,
+          int channels, long sourceStride, long outStride)
+{
+    const float* pair[maxFirTerms];
+
     for (int first = 0; first < channels; first += 2)
     {
-        for (int m = 0; m < frames; m += run)
-        {
-            for (int i = 0; i < count; ++i)
-                shifted[i] = sources[i] + first * sourceStride + m;
+        for (int i = 0; i < count; ++i)
+            pair[i] = sources[i] + first * sourceStride;
 
-            float* o = out + first * outStride + m;
-            if (channels - first >= 2)
-                firRun<Lanes, 2> (shifted, taps, count, o, sourceStride, outStride);
-            else
-                firRun<Lanes, 1> (shifted, taps, count, o, sourceStride, outStride);
-        }
+        float* o = out + first * outStride;
+        if (channels - first >= 2)
+            firRuns<Lanes, 2> (pair, taps, count, o, frames, sourceStride, outStride);
+        else
+            firRuns<Lanes, 1> (pair, taps, count, o, frames, sourceStride, outStride);
     }
 }
 

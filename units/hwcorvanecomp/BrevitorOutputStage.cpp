@@ -1,27 +1,85 @@
-// The output stage: the 33 kHz input pole, the saturating gain stage and the
-// tilt equaliser at the oversampled rate, and the output amplifier's noise floor.
+// The output stage: the 33 kHz input pole and the saturating gain stage at the
+// oversampled rate, and after decimation the compressor's gains, the output
+// amplifier's noise floor and the crossfade. The tilt equaliser runs in the
+// detector's pass (BrevitorDetector.cpp), beside the charge recursion.
 
+#include "BrevitorChannels.h"
 #include "BrevitorEngine.h"
 #include "BrevitorKernels.h"
 #include "BrevitorOutputStage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qx
 {
 
-// The channels share one pass so that their recursions overlap.
-void BrevitorEngine::inputLowPass (int frames) noexcept
+namespace
 {
-    float states[maxChannels];
-    std::copy (std::begin (inputStates), std::end (inputStates), states);
+// The noise generator's multiplier raised to a power, modulo 2^32: the step
+// from one draw to the draw `power` places later.
+constexpr uint32_t noiseMultiplierPower (int power) noexcept
+{
+    uint32_t step = 1u;
+    for (int i = 0; i < power; ++i)
+        step *= 16807u;
+    return step;
+}
+} // namespace
+
+// The input pole and the detector's coupling high-pass both start from the
+// input; they share one pass so that their recursions, and those of every
+// channel, overlap. The high-pass hears the input, or the external side chain
+// mixed in, and its rectified output is the detector's level: S arrives
+// holding the external side chain and leaves holding each channel's level, and
+// L the linked cell's, half the sum of the channels. The side-chain mix ramp
+// is read here frame by frame as the detector reads it; the detector stores it.
+void BrevitorEngine::filterInputs (int frames) noexcept
+{
+    withChannelCount (channels, [this, frames] (auto count) { filterInputsFor<decltype (count)::value> (frames); });
+}
+
+template <int Channels>
+void BrevitorEngine::filterInputsFor (int frames) noexcept
+{
+    const float* in[slots<Channels>];
+    float* filtered[slots<Channels>];
+    float* levels[slots<Channels>];
+    float poleStates[slots<Channels>];
+    float highPassStates[slots<Channels>];
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        in[ch] = plane (X, ch);
+        filtered[ch] = inputPlane (ch);
+        levels[ch] = plane (S, ch);
+        poleStates[ch] = inputStates[ch];
+        highPassStates[ch] = sideChainStates[ch];
+    }
+    float* linked = L.data();
     const auto pole = inputFilter;
+    const auto highPass = sideChainFilter;
+    float mix = ramps[sideChainMix].value;
+    const float mixStep = ramps[sideChainMix].step;
 
     for (int m = 0; m < frames; ++m)
-        for (int ch = 0; ch < channels; ++ch)
-            inputPlane (ch)[m] = pole.process (plane (X, ch)[m], states[ch]);
+    {
+        mix += mixStep;
+        float level[slots<Channels>];
+        float sum = 0.0f;
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            const float x = in[ch][m];
+            const float heard = x + (levels[ch][m] - x) * mix;
+            filtered[ch][m] = pole.process (x, poleStates[ch]);
+            level[ch] = std::abs (highPass.process (heard, highPassStates[ch]));
+            levels[ch][m] = level[ch];
+            sum += level[ch];
+        }
+        linked[m] = Channels == 1 ? level[0] : 0.5f * sum;
+    }
 
-    std::copy (std::begin (states), std::end (states), inputStates);
+    std::copy_n (poleStates, Channels, inputStates);
+    std::copy_n (highPassStates, Channels, sideChainStates);
 }
 
 // Oversampled sample m * os + p lives in phase plane p at frame m. A moving
@@ -52,53 +110,56 @@ void BrevitorEngine::saturate (int frames) noexcept
         }
 }
 
-// The all-pass runs through every oversampled sample in time order; the
-// channels share one pass so their recursions overlap.
-void BrevitorEngine::tiltEq (int frames) noexcept
+// The compressor's gains, the output amplifier's noise floor and the
+// crossfade with the delayed dry signal, in one pass. The gain acts after the
+// output stage, so Gain and EQ never change what the detector hears; the noise
+// comes after the gain, so it fades with the crossfade but is never
+// compressed. The last frame's gains feed the reading.
+void BrevitorEngine::finishWet (int frames) noexcept
 {
-    const int samples = frames * oversampling;
-    const float* coefficients = rampValues (apCoef, samples, rampWork.data());
-    const float* amounts = rampValues (tilt, samples, rampWork.data() + samples);
-
-    float* planes[maxChannels * maxOversampling];
-    for (int ch = 0; ch < channels; ++ch)
-        for (int p = 0; p < oversampling; ++p)
-            planes[ch * oversampling + p] = phasePlane (ch, p);
-
-    float states[maxChannels];
-    std::copy (std::begin (allPassStates), std::end (allPassStates), states);
-
-    for (int m = 0; m < frames; ++m)
-        for (int p = 0; p < oversampling; ++p)
-        {
-            const int i = m * oversampling + p;
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                float& sample = planes[ch * oversampling + p][m];
-                sample = outputstage::tilt (sample, coefficients[i], amounts[i], states[ch]);
-            }
-        }
-
-    std::copy (std::begin (states), std::end (states), allPassStates);
+    withChannelCount (channels, [this, frames] (auto count) { finishWetFor<decltype (count)::value> (frames); });
 }
 
-// White noise at the output amplifier's floor, after the compressor's gain, so
-// it fades with the crossfade but is never compressed. One 32-bit
-// multiplicative generator serves every channel in turn.
-void BrevitorEngine::addNoiseFloor (int frames) noexcept
+// One 32-bit multiplicative generator serves every channel in turn, so channel
+// c of frame m takes draw m * Channels + c + 1 from the frame's starting
+// state. Each channel multiplies that state by its own power of the
+// multiplier, which gives the same draws without a chain through the channels.
+template <int Channels>
+void BrevitorEngine::finishWetFor (int frames) noexcept
 {
-    constexpr uint32_t multiplier = 16807u;
     constexpr float fullScale = 4.656612873077393e-10f;   // 2^-31
 
     const float* amplitudes = rampValues (floorAmp, frames, rampWork.data());
+    const float* k = rampValues (crossfade, frames, rampWork.data() + frames);
+
+    const float* wet[slots<Channels>];
+    const float* gains[slots<Channels>];
+    float* out[slots<Channels>];
+    uint32_t draws[slots<Channels>];
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        wet[ch] = plane (W, ch);
+        gains[ch] = plane (S, ch);
+        out[ch] = plane (Y, ch);
+        draws[ch] = noiseMultiplierPower (ch + 1);
+    }
+
     uint32_t state = noiseState;
     for (int m = 0; m < frames; ++m)
-        for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int ch = 0; ch < Channels; ++ch)
         {
-            state *= multiplier;
-            plane (W, ch)[m] += static_cast<float> (static_cast<int32_t> (state)) * fullScale * amplitudes[m];
+            const auto draw = static_cast<int32_t> (state * draws[ch]);
+            const float noise = static_cast<float> (draw) * fullScale * amplitudes[m];
+            const float w = wet[ch][m] * gains[ch][m] + noise;
+            out[ch][m] += (w - out[ch][m]) * k[m];
         }
+        state *= noiseMultiplierPower (Channels);
+    }
     noiseState = state;
+
+    for (int ch = 0; ch < Channels; ++ch)
+        lastGains[ch] = gains[ch][frames - 1];
 }
 
 } // namespace qx
