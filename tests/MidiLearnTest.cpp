@@ -116,6 +116,39 @@ TEST (MidiLearn, SwitchesAndChoicesJumpWhileKnobsGlideExactlyHome)
     EXPECT_EQ (rig.value ("level"), 1.0f) << "lands exactly";
 }
 
+TEST (MidiLearn, EveryControllerValueEndsItsGlide)
+{
+    // On a 0..11 dial many values n / 127 do not survive the parameter's
+    // round trip through its own units; their glides must still end.
+    auto unit = delayUnit (0);
+    unit.params[0].max = 11.0f;
+    hw::Processor processor (std::move (unit));
+    processor.prepareToPlay (48000.0, 64);
+    auto& learn = processor.midiLearn();
+    learn.armFor ("level");
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    const auto send = [&] (int value)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (cc (1, 7, value), 0);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        learn.timerCallback();
+    };
+    send (0);
+    ASSERT_EQ (learn.getState(), hw::MidiLearn::learned);
+
+    for (int value = 0; value < 128; ++value)
+    {
+        send (value);
+        for (int tick = 0; tick < 40 && learn.activeGlides() > 0; ++tick)
+            learn.timerCallback();
+        ASSERT_EQ (learn.activeGlides(), 0) << "controller value " << value;
+        EXPECT_NEAR (processor.getParameters()[0]->getValue(), static_cast<float> (value) / 127.0f, 1e-6f);
+    }
+}
+
 TEST (MidiLearn, IgnoresUnmappedChannelsAndControllersOutOfRange)
 {
     LearnRig rig;

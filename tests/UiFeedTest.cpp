@@ -40,8 +40,7 @@ TEST (UiFeed, ATickKeepsWhatFitsAndTheNewestHistory)
     play (*taps, 40000, true, counter);
     const auto& feed = collector.collect (*taps, 48000.0, true);
 
-    ASSERT_LE (feed.newSamples, Taps::streamCapacity);
-    ASSERT_GE (feed.newSamples, Taps::streamCapacity - 1);
+    ASSERT_EQ (feed.newSamples, Taps::streamCapacity);
     EXPECT_EQ (feed.historyLength, 8192);
     // The queue dropped the newest samples; the history ends with the last one it kept.
     const float lastKept = static_cast<float> (feed.newSamples);
@@ -87,8 +86,7 @@ TEST (UiFeed, FrameQueueDropsTheNewestWhenFull)
 
     FeedCollector collector;
     const auto& feed = collector.collect (*taps, 48000.0, false);
-    ASSERT_GT (feed.frameCount, 1000);
-    ASSERT_LE (feed.frameCount, Taps::frameCapacity);
+    ASSERT_EQ (feed.frameCount, Taps::frameCapacity);
     EXPECT_EQ (feed.frames[0].grDb, 0.0f) << "the oldest frames are kept";
     EXPECT_EQ (feed.frames[feed.frameCount - 1].grDb, static_cast<float> (1 - feed.frameCount));
     EXPECT_EQ (feed.frames[0].numSamples, 16);

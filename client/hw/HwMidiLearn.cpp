@@ -20,7 +20,8 @@ bool isCoarse (const juce::RangedAudioParameter& p)
 }
 } // namespace
 
-MidiLearn::MidiLearn (juce::AudioProcessorValueTreeState& t) : tree (t)
+MidiLearn::MidiLearn (juce::AudioProcessorValueTreeState& t, juce::CriticalSection& lock)
+    : tree (t), stateLock (lock)
 {
     glides.reserve (64);
     startTimerHz (60);
@@ -124,25 +125,32 @@ void MidiLearn::applyValue (juce::RangedAudioParameter& parameter, float value)
 
 void MidiLearn::stepGlides()
 {
-    for (auto& glide : glides)
+    for (auto it = glides.begin(); it != glides.end();)
+        it = stepGlide (*it) ? glides.erase (it) : it + 1;
+}
+
+// One tick of a one-pole approach; true once the glide has written its
+// target. It ends then even when the parameter stores that value a hair off
+// (a float range converts to its own units and back), so no glide keeps
+// notifying the host for ever.
+bool MidiLearn::stepGlide (const Glide& glide)
+{
+    auto& parameter = *glide.parameter;
+    const float current = parameter.getValue();
+    float next = current + (glide.target - current) * glideStep;
+    if (std::abs (glide.target - next) < 1e-4f)
+        next = glide.target;
+
+    if (next == current)
+        return next == glide.target;
+
+    parameter.setValueNotifyingHost (next);
+    if (parameter.getValue() == current)   // a quantised parameter that could not move
     {
-        auto& parameter = *glide.parameter;
-        const float current = parameter.getValue();
-        float next = current + (glide.target - current) * glideStep;
-        if (std::abs (glide.target - next) < 1e-4f)
-            next = glide.target;
-
-        if (next != current)
-        {
-            parameter.setValueNotifyingHost (next);
-            if (parameter.getValue() == current)   // a quantised parameter that could not move
-                parameter.setValueNotifyingHost (glide.target);
-        }
+        parameter.setValueNotifyingHost (glide.target);
+        return true;
     }
-
-    glides.erase (std::remove_if (glides.begin(), glides.end(),
-                                  [] (const Glide& g) { return g.parameter->getValue() == g.target; }),
-                  glides.end());
+    return next == glide.target;
 }
 
 //==============================================================================
@@ -288,6 +296,8 @@ void MidiLearn::saveToState()
         saved.appendChild (map, nullptr);
     }
 
+    // The host may be copying the state on another thread right now.
+    const juce::ScopedLock lock (stateLock);
     auto& treeState = tree.state;
     treeState.removeChild (treeState.getChildWithName (mappingsType), nullptr);
     treeState.appendChild (saved, nullptr);
@@ -298,7 +308,13 @@ void MidiLearn::restoreFromState()
     mappings.clear();
     glides.clear();
 
-    for (const auto& map : tree.state.getChildWithName (mappingsType))
+    juce::ValueTree saved;
+    {
+        const juce::ScopedLock lock (stateLock);
+        saved = tree.state.getChildWithName (mappingsType).createCopy();
+    }
+
+    for (const auto& map : saved)
     {
         const int controller = map.getProperty ("cc", -1);
         const int channel = map.getProperty ("ch", -1);

@@ -55,7 +55,8 @@ public:
     /** The share of the remaining distance a glide covers per 60 Hz tick: a 25 ms one-pole. */
     static constexpr float glideStep = 0.48658288f;
 
-    explicit MidiLearn (juce::AudioProcessorValueTreeState& tree);
+    /** Works on the tree's state under stateLock, which the host's state reads also take. */
+    MidiLearn (juce::AudioProcessorValueTreeState& tree, juce::CriticalSection& stateLock);
     ~MidiLearn() override;
 
     /** Called after every state or mapping change (the editor repaints). */
@@ -117,14 +118,16 @@ private:
     void applyPending();
     void applyValue (juce::RangedAudioParameter& parameter, float value);
     void stepGlides();
+    bool stepGlide (const Glide& glide);
     juce::RangedAudioParameter* parameterFor (const juce::String& paramId) const;
     void resetCapture();
 
     juce::AudioProcessorValueTreeState& tree;
+    juce::CriticalSection& stateLock;
     std::vector<Mapping> mappings;
     std::array<std::array<std::atomic<juce::RangedAudioParameter*>, 128>, 16> dispatch {};
-    juce::AbstractFifo pendingFifo { queueSize };
-    std::array<PendingValue, queueSize> pending {};
+    juce::AbstractFifo pendingFifo { queueSize + 1 };   // one slot stays free to tell full from empty
+    std::array<PendingValue, queueSize + 1> pending {};
     std::atomic<bool> captured { false };
     std::atomic<int> capturedController { -1 };
     std::atomic<int> capturedChannel { -1 };

@@ -3,7 +3,6 @@
 #include "HwProcessor.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace quillmoor::hw::PresetFile
 {
@@ -41,15 +40,67 @@ bool endsLikeTheRoot (const juce::String& text, const juce::XmlElement& root)
     return root.getNumChildElements() == 0 && trimmed.endsWith ("/>");
 }
 
+// JUCE's reader ignores the C locale, so a host that sets a comma as its
+// decimal mark still reads "5.5" as five and a half.
 bool isFiniteNumber (const juce::String& text)
 {
     const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+    if (! trimmed.containsOnly ("0123456789.-+eE") || ! trimmed.containsAnyOf ("0123456789"))
         return false;
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    const double value = std::strtod (utf8.c_str(), &end);
-    return end == utf8.c_str() + utf8.size() && std::isfinite (value);
+    auto position = trimmed.getCharPointer();
+    const double value = juce::CharacterFunctions::readDoubleValue (position);
+    return position.isEmpty() && std::isfinite (value);
+}
+
+// A preset nests two elements deep. The XML reader recurses once per level,
+// so a crafted file nested hundreds of thousands deep would exhaust the stack
+// before any check ran; such a file is refused before it is parsed.
+constexpr int maxElementDepth = 32;
+
+bool nestsTooDeeply (const juce::String& text)
+{
+    int depth = 0;
+    bool inTag = false;
+    juce::juce_wchar quote = 0, previous = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
+    {
+        const auto c = *p;
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (inTag)
+        {
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                inTag = false;
+                if (previous == '/')
+                    --depth;
+            }
+        }
+        else if (c == '<' && p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+        {
+            const int end = juce::CharacterFunctions::indexOf (p, juce::CharPointer_ASCII ("-->"));
+            if (end < 0)
+                return false;
+            p += end + 2;
+        }
+        else if (c == '<' && p[1] == '/')
+        {
+            --depth;
+        }
+        else if (c == '<' && p[1] != '!' && p[1] != '?')
+        {
+            inTag = true;
+            if (++depth > maxElementDepth)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool everyValueIsANumber (const juce::XmlElement& root)
@@ -162,7 +213,7 @@ PresetResult check (const ProductInfo& product, const juce::String& expectedTag,
         return failureAbout (file, " is " + juce::String (size <= 0 ? "empty" : "too large to be a preset") + ", so it was not loaded.");
 
     const auto text = file.loadFileAsString();
-    auto xml = juce::XmlDocument::parse (text);
+    auto xml = nestsTooDeeply (text) ? nullptr : juce::XmlDocument::parse (text);
     if (xml == nullptr || ! endsLikeTheRoot (text, *xml))
         return failureAbout (file, " is damaged or incomplete, so it was not loaded.");
 

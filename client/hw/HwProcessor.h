@@ -165,6 +165,7 @@ private:
     void setUnitParameters (const std::function<float (size_t index, float defaultValue)>& target);
     std::vector<int> buildProgramOrder() const;
     juce::ValueTree compareState() const;
+    juce::ValueTree copyTreeState();
     void restoreCompareState (const juce::ValueTree& compare);
     void restoreParametersFromTree();
 
@@ -186,11 +187,11 @@ private:
     bool settlePending = false;
     std::atomic<int> currentProgram { 0 };
     UndoHistory undo;
-    MidiLearn learn { tree };
+    juce::CriticalSection compareLock;
+    MidiLearn learn { tree, compareLock };
     Slot slot = Slot::a;
     Snapshot otherSlot;
     UndoHistory::Stacks otherStacks;
-    juce::CriticalSection compareLock;
     juce::ValueTree viewTree { "HW_VIEW" };
     std::atomic<int> wanted { 0 };
     std::atomic<int> reported { 0 };

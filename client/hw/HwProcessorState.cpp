@@ -181,9 +181,16 @@ void Processor::setUserPresetName (const juce::String& name)
 }
 
 //==============================================================================
+juce::ValueTree Processor::copyTreeState()
+{
+    // MIDI learn edits the tree's state under the same lock.
+    const juce::ScopedLock lock (compareLock);
+    return tree.copyState();
+}
+
 std::unique_ptr<juce::XmlElement> Processor::userPresetXml()
 {
-    auto state = tree.copyState();
+    auto state = copyTreeState();
     state.setProperty ("program", currentProgram.load(), nullptr);
     state.removeChild (state.getChildWithName ("MIDI_MAPPINGS"), nullptr);
     return state.createXml();
@@ -315,7 +322,7 @@ juce::ValueTree Processor::compareState() const
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = tree.copyState();
+    auto state = copyTreeState();
     state.setProperty ("program", currentProgram.load(), nullptr);
     const auto user = userPresetName();
     if (user.isNotEmpty())

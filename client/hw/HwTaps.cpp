@@ -27,7 +27,7 @@ BlockLevel measureLevel (const float* left, const float* right, int numSamples) 
 }
 
 Taps::Taps()
-    : frameArray (std::make_unique<std::array<MeterFrame, frameCapacity>>()),
+    : frameArray (std::make_unique<FrameStore>()),
       frameStore (*frameArray)
 {
 }

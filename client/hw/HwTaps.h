@@ -37,12 +37,15 @@ struct BlockLevel
 /** Measures n samples of left and, when present, right. */
 BlockLevel measureLevel (const float* left, const float* right, int numSamples) noexcept;
 
+// A juce::AbstractFifo keeps one slot free to tell full from empty, so every
+// queue here is one slot larger than the number of items it must hold.
+
 /** A single-producer, single-consumer stream of samples with a fixed capacity. */
 template <int Capacity>
 class SampleStream
 {
 public:
-    SampleStream() : samples (std::make_unique<float[]> (Capacity)) {}
+    SampleStream() : samples (std::make_unique<float[]> (Capacity + 1)) {}
 
     /** Writes (left + right) / 2, or left alone without a right channel; drops what does not fit. */
     void pushMid (const float* left, const float* right, int numSamples) noexcept
@@ -78,7 +81,7 @@ private:
         for (int k = 0; k < scope.blockSize2; ++k) samples[static_cast<size_t> (scope.startIndex2 + k)] = source (i++);
     }
 
-    juce::AbstractFifo fifo { Capacity };
+    juce::AbstractFifo fifo { Capacity + 1 };
     std::unique_ptr<float[]> samples;
 };
 
@@ -118,9 +121,11 @@ public:
     SampleStream<streamCapacity> outSide;
 
 private:
-    juce::AbstractFifo frames { frameCapacity };
-    std::unique_ptr<std::array<MeterFrame, frameCapacity>> frameArray;
-    std::array<MeterFrame, frameCapacity>& frameStore;
+    using FrameStore = std::array<MeterFrame, frameCapacity + 1>;
+
+    juce::AbstractFifo frames { frameCapacity + 1 };
+    std::unique_ptr<FrameStore> frameArray;
+    FrameStore& frameStore;
     std::atomic<bool> streamsEnabled { false };
     float lastGrDb = 0.0f;
 };

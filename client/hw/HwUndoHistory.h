@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -72,7 +73,7 @@ public:
     bool canRedo() const { return ! stacks.redo.empty() && capture() == stacks.last; }
 
     /** While above zero, gestures make no checkpoints (the processor's own loads). */
-    int suppression = 0;
+    std::atomic<int> suppression { 0 };
 
     Stacks stacks;
     const int depth;
