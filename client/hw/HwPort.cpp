@@ -77,10 +77,26 @@ void UnitLayer::processChannel (int channel, float* samples, int numSamples) noe
         return;
     }
 
-    auto& filter = coupling[channel];
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = static_cast<float> (g * filter.processSample (samples[i]));
-    filter.snapToZero();
+    for (int offset = 0; offset < numSamples; offset += runLength)
+        processCoupled (channel, samples + offset, std::min (runLength, numSamples - offset));
+}
+
+// The filter's block processing runs its first-order recursion in a tight
+// loop, where sample by sample it would go through the general-order path;
+// the arithmetic is the same, in double, and it snaps its state to zero at
+// the end as it always does.
+void UnitLayer::processCoupled (int channel, float* samples, int numSamples) noexcept
+{
+    const auto n = static_cast<size_t> (numSamples);
+    std::copy (samples, samples + numSamples, run.begin());
+
+    double* channels[] = { run.data() };
+    juce::dsp::AudioBlock<double> block (channels, 1, n);
+    coupling[channel].process (juce::dsp::ProcessContextReplacing<double> (block));
+
+    const double g = gain[channel];
+    for (size_t i = 0; i < n; ++i)
+        samples[i] = static_cast<float> (g * run[i]);
 }
 
 } // namespace quillmoor::hw

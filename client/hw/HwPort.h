@@ -6,6 +6,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 namespace quillmoor::unit
 {
 
@@ -106,7 +108,13 @@ public:
     bool couplingActive = false;
 
 private:
+    /** The longest run the coupling filters take in one pass; longer blocks go in runs. */
+    static constexpr int runLength = 8192;
+
     void processChannel (int channel, float* samples, int numSamples) noexcept;
+    void processCoupled (int channel, float* samples, int numSamples) noexcept;
+
+    std::vector<double> run = std::vector<double> (runLength);
 };
 
 } // namespace quillmoor::hw
