@@ -332,3 +332,53 @@ TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
         EXPECT_EQ (inPlace, saturated) << set.name;
     }
 }
+
+TEST (Kernels, InterpolatorSumsEachPhaseFromItsFirstTapInOrderOnEveryInstructionSet)
+{
+    // Every phase of the polyphase interpolator is a plain serial sum that
+    // starts at the phase's own first tap, whether the phases run four, two
+    // or one at a time, over whole runs and over a short tail.
+    constexpr int channels = 3, taps = 33, sourceStride = 640, outStride = 130;
+    std::vector<float> signal (channels * sourceStride);
+    uint32_t seed = 11u;
+    for (auto& s : signal)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<float> (static_cast<int32_t> (seed)) * 1e-9f;
+    }
+    std::vector<float> table (4 * taps);
+    for (auto& t : table)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        t = static_cast<float> (static_cast<int32_t> (seed)) * 3e-10f;
+    }
+    const float* source = signal.data() + 64;
+
+    for (int phases : { 4, 2, 1 })
+    {
+        const int first[] = { 1, 3, 0, 2 };
+        std::vector<float> plain (static_cast<size_t> (channels * phases * outStride));
+        for (int c = 0; c < channels; ++c)
+            for (int p = 0; p < phases; ++p)
+                for (int m = 0; m < 128; ++m)
+                {
+                    float sum = table[static_cast<size_t> (p * taps + first[p])] * source[c * sourceStride + m - first[p]];
+                    for (int k = first[p] + 1; k < taps; ++k)
+                        sum += table[static_cast<size_t> (p * taps + k)] * source[c * sourceStride + m - k];
+                    plain[static_cast<size_t> ((c * phases + p) * outStride + m)] = sum;
+                }
+
+        for (const auto& set : kernelSetsOnThisMachine())
+        {
+            for (int frames : { 128, 96, 32 })
+            {
+                std::vector<float> out (plain.size());
+                set.interpolate (source, table.data(), first, taps, phases, out.data(), frames, channels, sourceStride, outStride);
+                for (int plane = 0; plane < channels * phases; ++plane)
+                    EXPECT_TRUE (std::equal (out.begin() + plane * outStride, out.begin() + plane * outStride + frames,
+                                             plain.begin() + plane * outStride))
+                        << set.name << " phases " << phases << " frames " << frames << " plane " << plane;
+            }
+        }
+    }
+}

@@ -159,17 +159,17 @@ private:
     Ramp ramps[numSmoothed];
     int segmentCounter = 0;
 
-    // filter designs; the oversampling filters also as lists of their
-    // non-zero terms, each a tap and the delay in frames of its input plane
+    // filter designs; the decimator also as a list of its non-zero terms,
+    // each a tap and the delay in frames of the phase plane it reads
     std::vector<float> upTaps;
     std::vector<float> downTaps;
     struct FirTerm
     {
         float tap;
-        int phase;   // the plane the term reads: always 0 for the upsampler's input
+        int phase;   // the phase plane the term reads
         int delay;   // frames back from the output frame
     };
-    std::vector<FirTerm> upTerms[maxOversampling];
+    int upFirstTerms[maxOversampling] = {};   // each upsampler phase's first non-zero tap
     std::vector<FirTerm> downTerms;
     const kernels::KernelSet* simd;   // the widest inner loops this machine runs
     FirstOrderSection sideChainFilter;

@@ -24,6 +24,15 @@ struct KernelSet
     void (*fir) (const float* const* sources, const float* taps, int count, float* out, int frames,
                  int channels, long sourceStride, long outStride);
 
+    /** The polyphase interpolator. For each channel c below `channels` and
+        phase p below `phases` (1, 2 or 4): out[(c * phases + p) * outStride + m]
+        = sum over k from first[p] to count - 1 of taps[p * count + k] *
+        source[c * sourceStride + m - k], summed in the order of k, for every m
+        below `frames` rounded up to a multiple of 32. At most maxFirTerms taps
+        per phase. */
+    void (*interpolate) (const float* source, const float* taps, const int* first, int count, int phases, float* out,
+                         int frames, int channels, long sourceStride, long outStride);
+
     /** The saturating gain stage in place over `frames` samples rounded up to
         a whole run of 64, with a steady drive and DC correction. */
     void (*saturate) (float* samples, int frames, float drive, float offset);

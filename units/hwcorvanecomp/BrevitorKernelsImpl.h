@@ -6,6 +6,8 @@
 
 #include "BrevitorKernels.h"
 
+#include <type_traits>
+
 // Every build rounds each product and each sum on its own, as the baseline
 // does; a fused multiply-add would round differently from one machine to the next.
 #pragma GCC optimize ("fp-contract=off")
@@ -131,6 +133,102 @@ void fir (const float* const* sources, const float* taps, int count, float* out,
     }
 }
 
+// All phases of the interpolator in one pass: every phase reads the same
+// input frames, so each vector of input is loaded once for all of them. A
+// phase's sum starts at its own first term and then follows the terms in
+// order, as it would on its own.
+template <int Lanes, int Phases, int sums>
+void interpolateRun (const float* source, const float* taps, const int* first, int count, float* out, long outStride)
+{
+    using V = Vectors<Lanes>;
+    using Float = typename V::Float;
+
+    int start = count, lastStart = 0;
+    for (int p = 0; p < Phases; ++p)
+    {
+        start = first[p] < start ? first[p] : start;
+        lastStart = first[p] > lastStart ? first[p] : lastStart;
+    }
+
+    Float acc[static_cast<unsigned> (Phases)][static_cast<unsigned> (sums)] {};
+
+    // Until every phase has begun, each term either starts its phase's sum,
+    // adds to it or is skipped; from then on every term adds.
+    const auto term = [&] (int k, auto starting)
+    {
+        Float x[static_cast<unsigned> (sums)];
+        for (int s = 0; s < sums; ++s)
+            x[s] = V::load (source - k + s * Lanes);
+
+        for (int p = 0; p < Phases; ++p)
+        {
+            if (decltype (starting)::value && k < first[p])
+                continue;
+
+            const auto tap = V::splat (taps[p * count + k]);
+            for (int s = 0; s < sums; ++s)
+            {
+                if (decltype (starting)::value && k == first[p])
+                    acc[p][s] = tap * x[s];
+                else
+                    acc[p][s] += tap * x[s];
+            }
+        }
+    };
+
+    int k = start;
+    for (; k < count && k <= lastStart; ++k)
+        term (k, std::true_type {});
+    for (; k < count; ++k)
+        term (k, std::false_type {});
+
+    for (int p = 0; p < Phases; ++p)
+        for (int s = 0; s < sums; ++s)
+            V::store (out + p * outStride + s * Lanes, acc[p][s]);
+}
+
+template <int Lanes, int Phases>
+void interpolateChannel (const float* source, const float* taps, const int* first, int count, float* out, int frames,
+                         long outStride)
+{
+    // Sixteen registers hold eight sums beside the inputs they share; the 32
+    // registers of the widest build hold sixteen. Four sums per phase at most.
+    constexpr int sumsInRegisters = Lanes >= 16 ? 16 : 8;
+    constexpr int sums = sumsInRegisters / Phases < 4 ? sumsInRegisters / Phases : 4;
+    constexpr int run = Lanes * sums;
+
+    for (int m = 0; m < frames;)
+    {
+        if (frames - m <= run / 2)
+        {
+            interpolateRun<Lanes, Phases, sums / 2> (source + m, taps, first, count, out + m, outStride);
+            m += run / 2;
+        }
+        else
+        {
+            interpolateRun<Lanes, Phases, sums> (source + m, taps, first, count, out + m, outStride);
+            m += run;
+        }
+    }
+}
+
+template <int Lanes>
+void interpolate (const float* source, const float* taps, const int* first, int count, int phases, float* out,
+                  int frames, int channels, long sourceStride, long outStride)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* in = source + c * sourceStride;
+        float* o = out + c * phases * outStride;
+        if (phases == 4)
+            interpolateChannel<Lanes, 4> (in, taps, first, count, o, frames, outStride);
+        else if (phases == 2)
+            interpolateChannel<Lanes, 2> (in, taps, first, count, o, frames, outStride);
+        else
+            interpolateChannel<Lanes, 1> (in, taps, first, count, o, frames, outStride);
+    }
+}
+
 // The same stage as qx::fastmath's reciprocal and the engine's saturator,
 // lane by lane: a biased input, a rational tanh clipped at +-3 whose
 // reciprocal comes from an inverse square root and one Newton step, and the
@@ -164,7 +262,7 @@ template <int Lanes>
 KernelSet makeSet (const char* name) noexcept
 {
     static_assert (planeRun % (Lanes * 4) == 0, "a plane holds whole runs");
-    return { name, &fir<Lanes>, &saturate<Lanes> };
+    return { name, &fir<Lanes>, &interpolate<Lanes>, &saturate<Lanes> };
 }
 } // namespace
 } // namespace qx::kernels

@@ -118,13 +118,13 @@ void BrevitorEngine::designStatic()
         }
     }
 
-    // Terms whose tap is zero add nothing and are left out.
-    for (int phase = 0; phase < maxOversampling; ++phase)
+    // Taps before the prototype's start are zero and add nothing: a phase's
+    // sum starts at its first non-zero tap.
+    for (int phase = 0; phase < oversampling; ++phase)
     {
-        upTerms[phase].clear();
-        for (int k = 0; phase < oversampling && k < upsamplerTapsPerPhase; ++k)
-            if (const float tap = upTaps[static_cast<size_t> (phase * upsamplerTapsPerPhase + k)]; tap != 0.0f)
-                upTerms[phase].push_back ({ tap, 0, k });
+        const auto* taps = upTaps.data() + phase * upsamplerTapsPerPhase;
+        upFirstTerms[phase] = static_cast<int> (std::find_if (taps, taps + upsamplerTapsPerPhase,
+                                                              [] (float tap) { return tap != 0.0f; }) - taps);
     }
 
     // Decimator tap i reads oversampled sample m * os + os - 1 - i, which is
@@ -141,25 +141,11 @@ void BrevitorEngine::designStatic()
 //==============================================================================
 // Polyphase interpolation: each base frame yields `oversampling` samples, one
 // per phase plane, each from the taps of its phase that meet non-zero
-// (unstuffed) input.
+// (unstuffed) input. All phases run in one pass over the input.
 void BrevitorEngine::upsample (int frames) noexcept
 {
-    const float* sources[maxTerms];
-    float taps[maxTerms];
-    const long inputStride = planeLength();
-    const long phaseStride = static_cast<long> (oversampling) * planeLength();
-
-    for (int phase = 0; phase < oversampling; ++phase)
-    {
-        const auto& terms = upTerms[phase];
-        const int count = static_cast<int> (terms.size());
-        for (int t = 0; t < count; ++t)
-        {
-            sources[t] = inputPlane (0) - terms[static_cast<size_t> (t)].delay;
-            taps[t] = terms[static_cast<size_t> (t)].tap;
-        }
-        simd->fir (sources, taps, count, phasePlane (0, phase), frames, channels, inputStride, phaseStride);
-    }
+    simd->interpolate (inputPlane (0), upTaps.data(), upFirstTerms, upsamplerTapsPerPhase, oversampling,
+                       phasePlane (0, 0), frames, channels, planeLength(), planeLength());
 }
 
 // Decimation: the anti-alias filter is evaluated only at the kept samples, the
