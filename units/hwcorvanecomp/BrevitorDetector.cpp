@@ -8,6 +8,7 @@
 #include "BrevitorEngine.h"
 #include "BrevitorChannels.h"
 #include "BrevitorFastMath.h"
+#include "BrevitorLaws.h"
 #include "BrevitorOutputStage.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ namespace qx
 
 namespace
 {
-// The detector capacitor, 0.47 uF, as volts per ampere-second.
-constexpr float inverseFarads = 2127659.5f;
+// The detector capacitor as volts per ampere-second.
+constexpr auto inverseFarads = static_cast<float> (1.0 / laws::detectorFarads);
 
 constexpr float log2PerNeper = 1.442695f;
 

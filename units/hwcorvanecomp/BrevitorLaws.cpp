@@ -20,17 +20,16 @@ const double gainDb[12] = { 0, 0.5, 1, 2, 3, 4, 6, 7.5, 10, 13, 17, 20 };
 
 namespace
 {
-// The detector capacitor, 0.47 uF, and the attack pot's scale: R = t * 666666.67
-// ohms makes the time constant 0.47 uF * R exactly t * 0.3133 s.
-constexpr double detectorFarads = 4.7e-7;
+// The attack pot's scale: R = t * 666666.67 ohms makes the time constant of
+// the detector capacitor, 0.47 uF * R, exactly t * 0.3133 s.
 constexpr double attackOhmsPerSecond = 666666.6666666667;
 
 // Auto Fast's parallel charge path has a fixed time constant of 94 us.
 constexpr double fastPathSeconds = 9.4e-5;
 
-// 0.9 / (0.47 uF): Auto Fast acts once a sample charges more than 0.9 of
-// what one time constant would.
-constexpr double fastEdgeScale = 1914893.6170212766;
+// Auto Fast acts once a sample charges more than 0.9 of what one time
+// constant would.
+constexpr double fastEdgeScale = 0.9 / detectorFarads;
 
 // The release current source delivers 376 nA for a release time of 1 s.
 constexpr double releaseAmpSeconds = 3.76e-7;

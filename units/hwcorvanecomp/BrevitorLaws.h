@@ -8,6 +8,9 @@
 namespace qx::laws
 {
 
+/** The detector capacitor that holds the gain reduction, 0.47 uF. */
+inline constexpr double detectorFarads = 4.7e-7;
+
 /** Attack time constant in seconds at each detent. */
 extern const double attackSeconds[12];
 /** Release time in seconds for 4.8 dB of release, at each detent. */

@@ -1,5 +1,6 @@
 #include "HwCorvaneCompUnit.h"
 
+#include "BrevitorLaws.h"
 #include "HwCorvaneCompLaws.h"
 #include "HwCorvaneCompPort.h"
 #include "HwCorvaneCompResources.h"
@@ -22,13 +23,14 @@ double round4 (double x)
     return std::round (x * 10000.0) / 10000.0;
 }
 
-// One reading per detent, as the dial's printed scale gives it.
-Reading perDetent (std::initializer_list<double> readings)
+// One reading per detent: the value the engine's law gives there. The GR
+// limit's law is the deepest gain it allows, so its reading is the negation
+// (adding 0 keeps the negated zero of dial 11 a plain zero).
+Reading perDetent (const double (&law)[12], double sign = 1.0)
 {
     Reading table;
-    double dial = 0.0;
-    for (double r : readings)
-        table.emplace_back (dial++, r);
+    for (int dial = 0; dial < 12; ++dial)
+        table.emplace_back (dial, sign * law[dial] + 0.0);
     return table;
 }
 
@@ -145,13 +147,13 @@ std::vector<ParamSpec> table()
 
     return {
         knob ("threshold", "Threshold", 0.0f, "dB",
-              perDetent ({ 16, 14, 9, 5, 0, -5, -8, -11, -13, -15, -17, -18 }),
+              perDetent (laws::threshold),
               "Where compression starts: turn clockwise to compress more of the signal."),
         knob ("attack", "Attack", 5.5f, "ms",
-              perDetent ({ 0, 1, 5, 9, 13, 17, 21, 40, 70, 100, 140, 150 }),
+              perDetent (laws::attack),
               "How fast the compressor grabs: turn up to let more of each transient through."),
         knob ("release", "Release", 5.5f, "ms",
-              perDetent ({ 5, 7, 12, 26, 50, 85, 150, 240, 380, 600, 930, 1200 }),
+              perDetent (laws::release),
               "How fast the gain comes back after a peak: short for punch, long for smooth."),
         knob ("ratio", "Ratio", 4.0f, ":1", ratioReading(),
               "How hard it compresses above the threshold: up to 10:1, then a limit, then negative ratios "
@@ -160,13 +162,13 @@ std::vector<ParamSpec> table()
               "Tilts the tone of the output: left toward the lows, right toward the highs (negative readings "
               "are the low side). It never changes what the compressor hears."),
         knob ("eqFreq", "EQ Freq", 5.5f, "Hz",
-              perDetent ({ 26, 28, 36, 52, 90, 200, 260, 340, 450, 700, 1300, 2200 }),
+              perDetent (laws::eqFreq),
               "Where the tilt turns over (times ten with x10)."),
         knob ("grLimit", "GR Limit", 5.5f, "dB",
-              perDetent ({ 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1.5, 0 }),
+              perDetent (qx::laws::grLimitDb, -1.0),
               "The most gain reduction allowed, when GR Limit is on: the compressor never pulls down further."),
         knob ("gain", "Gain", 0.0f, "dB",
-              perDetent ({ 0, 0.5, 1, 2, 3, 4, 6, 7.5, 10, 13, 17, 20 }),
+              perDetent (qx::laws::gainDb),
               "The level into the output stage: more drives it harder and adds colour."),
         toggle ("autoFast", "Auto Fast", 0.0f, "Lets the attack speed up on sudden peaks."),
         toggle ("antiLog", "Anti Log", 0.0f, "Changes the release curve: snappier, more aggressive recovery."),
