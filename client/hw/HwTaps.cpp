@@ -26,12 +26,6 @@ BlockLevel measureLevel (const float* left, const float* right, int numSamples) 
     return { peak, counted > 0 ? static_cast<float> (sum / counted) : 0.0f };
 }
 
-Taps::Taps()
-    : frameArray (std::make_unique<FrameStore>()),
-      frameStore (*frameArray)
-{
-}
-
 void Taps::tapOutput (const float* left, const float* right, int numSamples, MeterFrame frame) noexcept
 {
     const auto level = measureLevel (left, right, numSamples);

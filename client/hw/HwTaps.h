@@ -7,9 +7,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace quillmoor::hw
 {
@@ -92,8 +92,6 @@ public:
     static constexpr int frameCapacity = 1024;
     static constexpr int streamCapacity = 32768;
 
-    Taps();
-
     /** Meters the processed block, feeds the output streams and publishes the frame. */
     void tapOutput (const float* left, const float* right, int numSamples, MeterFrame frame) noexcept;
 
@@ -121,11 +119,8 @@ public:
     SampleStream<streamCapacity> outSide;
 
 private:
-    using FrameStore = std::array<MeterFrame, frameCapacity + 1>;
-
     juce::AbstractFifo frames { frameCapacity + 1 };
-    std::unique_ptr<FrameStore> frameArray;
-    FrameStore& frameStore;
+    std::vector<MeterFrame> frameStore = std::vector<MeterFrame> (frameCapacity + 1);
     std::atomic<bool> streamsEnabled { false };
     float lastGrDb = 0.0f;
 };
