@@ -41,8 +41,13 @@ void UnitLayer::prepare (double sampleRate)
         couplingHz[ch] = couplingRow >= 0 ? channelValue (couplingRow, ch) : 0.0;
 
         if (sampleRate > 0.0 && couplingHz[ch] > 0.0)
-            coupling[ch].coefficients =
-                juce::dsp::IIR::Coefficients<double>::makeFirstOrderHighPass (sampleRate, couplingHz[ch]);
+        {
+            const auto design = juce::dsp::IIR::Coefficients<double>::makeFirstOrderHighPass (sampleRate, couplingHz[ch]);
+            const auto* raw = design->getRawCoefficients();
+            coupling[ch].b0 = raw[0];
+            coupling[ch].b1 = raw[1];
+            coupling[ch].a1 = raw[2];
+        }
     }
 
     couplingActive = couplingRow >= 0 && couplingHz[0] > 0.0 && couplingHz[1] > 0.0 && sampleRate > 0.0;
@@ -52,7 +57,7 @@ void UnitLayer::prepare (double sampleRate)
 void UnitLayer::reset()
 {
     for (auto& filter : coupling)
-        filter.reset();
+        filter.state = 0.0;
 }
 
 void UnitLayer::process (float* left, float* right, int numSamples) noexcept
@@ -60,43 +65,61 @@ void UnitLayer::process (float* left, float* right, int numSamples) noexcept
     if (reference)
         return;
 
-    if (left != nullptr)
-        processChannel (0, left, numSamples);
-    if (right != nullptr)
-        processChannel (1, right, numSamples);
-}
-
-void UnitLayer::processChannel (int channel, float* samples, int numSamples) noexcept
-{
-    const double g = gain[channel];
-
     if (! couplingActive)
     {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = static_cast<float> (g * samples[i]);
+        for (int ch = 0; ch < 2; ++ch)
+            if (float* samples = ch == 0 ? left : right)
+                for (int i = 0; i < numSamples; ++i)
+                    samples[i] = static_cast<float> (gain[ch] * samples[i]);
         return;
     }
 
     for (int offset = 0; offset < numSamples; offset += runLength)
-        processCoupled (channel, samples + offset, std::min (runLength, numSamples - offset));
+    {
+        const int n = std::min (runLength, numSamples - offset);
+        if (left != nullptr && right != nullptr)
+        {
+            float* pair[] = { left + offset, right + offset };
+            processCoupled<2> (0, pair, n);
+        }
+        else if (left != nullptr || right != nullptr)
+        {
+            float* one[] = { (left != nullptr ? left : right) + offset };
+            processCoupled<1> (left != nullptr ? 0 : 1, one, n);
+        }
+    }
 }
 
-// The filter's block processing runs its first-order recursion in a tight
-// loop, where sample by sample it would go through the general-order path;
-// the arithmetic is the same, in double, and it snaps its state to zero at
-// the end as it always does.
-void UnitLayer::processCoupled (int channel, float* samples, int numSamples) noexcept
+// The high-pass recursion, then the trim, for the channels from `first` on.
+// Both channels step together, so their recursions overlap instead of running
+// one after the other; each is the arithmetic of JUCE's first-order block
+// path, in double.
+template <int Channels>
+void UnitLayer::processCoupled (int first, float* const* samples, int numSamples) noexcept
 {
-    const auto n = static_cast<size_t> (numSamples);
-    std::copy (samples, samples + numSamples, run.begin());
+    CouplingFilter filters[static_cast<size_t> (Channels)];
+    double g[static_cast<size_t> (Channels)];
+    for (int c = 0; c < Channels; ++c)
+    {
+        filters[c] = coupling[first + c];
+        g[c] = gain[first + c];
+    }
 
-    double* channels[] = { run.data() };
-    juce::dsp::AudioBlock<double> block (channels, 1, n);
-    coupling[channel].process (juce::dsp::ProcessContextReplacing<double> (block));
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < Channels; ++c)
+        {
+            auto& f = filters[c];
+            const double input = samples[c][i];
+            const double output = input * f.b0 + f.state;
+            f.state = (input * f.b1) - (output * f.a1);
+            samples[c][i] = static_cast<float> (g[c] * output);
+        }
 
-    const double g = gain[channel];
-    for (size_t i = 0; i < n; ++i)
-        samples[i] = static_cast<float> (g * run[i]);
+    for (int c = 0; c < Channels; ++c)
+    {
+        juce::dsp::util::snapToZero (filters[c].state);
+        coupling[first + c].state = filters[c].state;
+    }
 }
 
 } // namespace quillmoor::hw

@@ -6,8 +6,6 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <vector>
-
 namespace quillmoor::unit
 {
 
@@ -102,19 +100,24 @@ public:
     bool reference = false;
     int gainRow = -1;
     int couplingRow = -1;
+    /** One channel's coupling high-pass: JUCE's first-order design, run in double. */
+    struct CouplingFilter
+    {
+        double b0 = 1.0, b1 = 0.0, a1 = 0.0;   ///< normalised coefficients
+        double state = 0.0;
+    };
+
     double gain[2] { 1.0, 1.0 };
     double couplingHz[2] { 0.0, 0.0 };
-    juce::dsp::IIR::Filter<double> coupling[2];
+    CouplingFilter coupling[2];
     bool couplingActive = false;
 
 private:
-    /** The longest run the coupling filters take in one pass; longer blocks go in runs. */
+    /** The state snaps to zero after every run of this many samples, as JUCE's block path does. */
     static constexpr int runLength = 8192;
 
-    void processChannel (int channel, float* samples, int numSamples) noexcept;
-    void processCoupled (int channel, float* samples, int numSamples) noexcept;
-
-    std::vector<double> run = std::vector<double> (runLength);
+    template <int Channels>
+    void processCoupled (int first, float* const* samples, int numSamples) noexcept;
 };
 
 } // namespace quillmoor::hw
