@@ -175,23 +175,6 @@ void overshoots (int frames, const DetectorRamps& start, float* const* cells, fl
                                                              fastmath::load4 (thresholds + m)));
 }
 
-// The tilt equaliser on the oversampled samples of frame m, in time order,
-// every channel in the same step so their recursions overlap.
-template <int Channels>
-[[gnu::always_inline]] inline void tiltFrame (int m, int oversampling, float* const* phasePlanes, const float* coefficients,
-                                              const float* amounts, float (&allPassStates)[slots<Channels>]) noexcept
-{
-    for (int p = 0; p < oversampling; ++p)
-    {
-        const int i = m * oversampling + p;
-        for (int ch = 0; ch < Channels; ++ch)
-        {
-            float& sample = phasePlanes[ch * BrevitorEngine::maxOversampling + p][m];
-            sample = outputstage::tilt (sample, coefficients[i], amounts[i], allPassStates[ch]);
-        }
-    }
-}
-
 // The tilt equaliser's pass: the phase planes of every channel, the
 // per-sample coefficient and amount, and the all-pass states.
 template <int Channels>
@@ -203,6 +186,39 @@ struct TiltPass
     int oversampling;
     float states[slots<Channels>];
 };
+
+// The tilt equaliser on the oversampled samples of frame m, in time order,
+// every channel in the same step so their recursions overlap. A sample's
+// coefficient and amount are shared by the channels and read once.
+template <int Channels, int Oversampling>
+[[gnu::always_inline]] inline void tiltPhases (int m, TiltPass<Channels>& pass) noexcept
+{
+#pragma GCC unroll 4
+    for (int p = 0; p < Oversampling; ++p)
+    {
+        const int i = m * Oversampling + p;
+        const float a = pass.coefficients[i];
+        const float g = pass.amounts[i];
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            float& sample = pass.phasePlanes[ch * BrevitorEngine::maxOversampling + p][m];
+            sample = outputstage::tilt (sample, a, g, pass.states[ch]);
+        }
+    }
+}
+
+// The factor is fixed for the pass, so the branch always goes the same way;
+// each case unrolls its phases.
+template <int Channels>
+[[gnu::always_inline]] inline void tiltFrame (int m, TiltPass<Channels>& pass) noexcept
+{
+    switch (pass.oversampling)
+    {
+        case 4:  tiltPhases<Channels, 4> (m, pass); break;
+        case 2:  tiltPhases<Channels, 2> (m, pass); break;
+        default: tiltPhases<Channels, 1> (m, pass); break;
+    }
+}
 
 // The charge recursion of every cell, frame by frame, beside the all-pass
 // over the frame's oversampled samples. cells[cell] arrives holding the
@@ -223,7 +239,7 @@ void chargesAndTilt (int frames, DetectorRamps& ramp, float* const* cells, CellM
             chargeCell<antiLogActive> (cells[cell][m], state.charge[cell], state.memory[cell], in, steadyRelease);
             cells[cell][m] = state.charge[cell];
         }
-        tiltFrame<Channels> (m, tilt.oversampling, tilt.phasePlanes, tilt.coefficients, tilt.amounts, tilt.states);
+        tiltFrame<Channels> (m, tilt);
     });
 }
 
