@@ -646,9 +646,7 @@ TEST (Realtime, ProcessingAndParameterChangesNeverAllocateAfterReserveWork)
             violations = guard.violations();
         }
 
-        EXPECT_EQ (violations.allocations, 0u) << c.rate;
-        EXPECT_EQ (violations.frees, 0u) << c.rate;
-        EXPECT_EQ (violations.locks, 0u) << c.rate;
+        EXPECT_TRUE (violations.none()) << c.rate << ": " << violations.describe();
         EXPECT_EQ (_mm_getcsr(), callerMode) << "the caller's floating-point mode comes back";
     }
 }

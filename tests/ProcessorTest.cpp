@@ -232,8 +232,7 @@ TEST (ProcessorRealtime, ProcessBlockNeitherAllocatesNorLocks)
             quillmoor::testing::RealtimeGuard guard;
             p.processBlock (buffer, midi);
             const auto v = guard.violations();
-            ASSERT_TRUE (v.none()) << (mono ? "mono" : "stereo") << " block " << b << ": " << v.allocations
-                                   << " allocations, " << v.frees << " frees, " << v.locks << " locks";
+            ASSERT_TRUE (v.none()) << (mono ? "mono" : "stereo") << " block " << b << ": " << v.describe();
         }
     }
 }

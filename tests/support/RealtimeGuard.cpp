@@ -1,14 +1,23 @@
 #include "RealtimeGuard.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <sys/select.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <new>
 
-// The test binary interposes the C allocator and pthread_mutex_lock; the
-// counters only move on a thread that holds a guard. Sanitizer runtimes
-// interpose the same functions, so their builds leave them alone.
+// The test binary interposes the C allocator, the pthread locks and the C
+// library's blocking calls; the counters only move on a thread that holds a
+// guard. Sanitizer runtimes interpose the same functions, so their builds
+// leave them alone.
 
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
  #define QUILLMOOR_SANITIZED 1
@@ -28,16 +37,85 @@ namespace
 thread_local bool watching = false;
 thread_local quillmoor::testing::RealtimeViolations counts;
 
-using MutexLock = int (*) (pthread_mutex_t*);
-
-MutexLock realMutexLock()
+// The C library's own function behind an interposed one. The slot starts as
+// null (constant-initialised), so a call during static initialisation still
+// finds its target.
+template <typename Function>
+Function real (Function& slot, const char* name) noexcept
 {
-    static const auto real = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    return real;
+    if (slot == nullptr)
+        slot = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+    return slot;
 }
 
-// Resolve the real lock before any test runs, so resolving never happens under a guard.
-const bool resolved = realMutexLock() != nullptr;
+#define QUILLMOOR_REAL_SLOT(name) decltype (&::name) real_##name = nullptr;
+#define QUILLMOOR_REAL(name) real (real_##name, #name)
+
+QUILLMOOR_REAL_SLOT (pthread_mutex_lock)
+QUILLMOOR_REAL_SLOT (pthread_rwlock_rdlock)
+QUILLMOOR_REAL_SLOT (pthread_rwlock_wrlock)
+QUILLMOOR_REAL_SLOT (pthread_cond_wait)
+QUILLMOOR_REAL_SLOT (pthread_cond_timedwait)
+QUILLMOOR_REAL_SLOT (pthread_join)
+QUILLMOOR_REAL_SLOT (sem_wait)
+QUILLMOOR_REAL_SLOT (sem_timedwait)
+QUILLMOOR_REAL_SLOT (nanosleep)
+QUILLMOOR_REAL_SLOT (clock_nanosleep)
+QUILLMOOR_REAL_SLOT (usleep)
+QUILLMOOR_REAL_SLOT (sleep)
+QUILLMOOR_REAL_SLOT (sched_yield)
+QUILLMOOR_REAL_SLOT (read)
+QUILLMOOR_REAL_SLOT (write)
+QUILLMOOR_REAL_SLOT (open)
+QUILLMOOR_REAL_SLOT (openat)
+QUILLMOOR_REAL_SLOT (fsync)
+QUILLMOOR_REAL_SLOT (poll)
+QUILLMOOR_REAL_SLOT (select)
+QUILLMOOR_REAL_SLOT (syscall)
+
+// Resolve every target before any test runs, so resolving never happens under a guard.
+bool resolveAll() noexcept
+{
+    const void* targets[] = {
+        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_mutex_lock)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_rwlock_rdlock)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_rwlock_wrlock)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_cond_wait)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_cond_timedwait)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_join)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (sem_wait)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (sem_timedwait)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (nanosleep)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (clock_nanosleep)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (usleep)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (sleep)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (sched_yield)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (read)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (write)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (open)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (openat)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (fsync)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (poll)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (select)),
+        reinterpret_cast<void*> (QUILLMOOR_REAL (syscall)),
+    };
+    for (const auto* target : targets)
+        if (target == nullptr)
+            return false;
+    return true;
+}
+
+const bool resolved = resolveAll();
+
+[[maybe_unused]] void noteLock() noexcept
+{
+    if (watching) ++counts.locks;
+}
+
+[[maybe_unused]] void noteBlockingCall() noexcept
+{
+    if (watching) ++counts.blockingCalls;
+}
 } // namespace
 
 #if ! QUILLMOOR_SANITIZED
@@ -65,10 +143,84 @@ extern "C" void free (void* pointer)
     __libc_free (pointer);
 }
 
+// Locks: each counts once, whether or not it had to wait.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    if (watching) ++counts.locks;
-    return realMutexLock() (mutex);
+    noteLock();
+    return QUILLMOOR_REAL (pthread_mutex_lock) (mutex);
+}
+
+extern "C" int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
+{
+    noteLock();
+    return QUILLMOOR_REAL (pthread_rwlock_rdlock) (lock);
+}
+
+extern "C" int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
+{
+    noteLock();
+    return QUILLMOOR_REAL (pthread_rwlock_wrlock) (lock);
+}
+
+// Calls that may put the thread to sleep or wait on the kernel. The macro
+// keeps each interposer to its signature and the arguments it forwards.
+#define QUILLMOOR_BLOCKING(result, name, parameters, arguments)     \
+    extern "C" result name parameters                               \
+    {                                                               \
+        noteBlockingCall();                                         \
+        return QUILLMOOR_REAL (name) arguments;                     \
+    }
+
+QUILLMOOR_BLOCKING (int, pthread_cond_wait, (pthread_cond_t* c, pthread_mutex_t* m), (c, m))
+QUILLMOOR_BLOCKING (int, pthread_cond_timedwait, (pthread_cond_t* c, pthread_mutex_t* m, const timespec* t), (c, m, t))
+QUILLMOOR_BLOCKING (int, pthread_join, (pthread_t thread, void** result), (thread, result))
+QUILLMOOR_BLOCKING (int, sem_wait, (sem_t* s), (s))
+QUILLMOOR_BLOCKING (int, sem_timedwait, (sem_t* s, const timespec* t), (s, t))
+QUILLMOOR_BLOCKING (int, nanosleep, (const timespec* t, timespec* left), (t, left))
+QUILLMOOR_BLOCKING (int, clock_nanosleep, (clockid_t c, int f, const timespec* t, timespec* left), (c, f, t, left))
+QUILLMOOR_BLOCKING (int, usleep, (useconds_t us), (us))
+QUILLMOOR_BLOCKING (unsigned, sleep, (unsigned s), (s))
+QUILLMOOR_BLOCKING (int, sched_yield, (), ())
+QUILLMOOR_BLOCKING (ssize_t, read, (int fd, void* data, size_t n), (fd, data, n))
+QUILLMOOR_BLOCKING (ssize_t, write, (int fd, const void* data, size_t n), (fd, data, n))
+QUILLMOOR_BLOCKING (int, fsync, (int fd), (fd))
+QUILLMOOR_BLOCKING (int, poll, (pollfd* fds, nfds_t n, int timeout), (fds, n, timeout))
+QUILLMOOR_BLOCKING (int, select, (int n, fd_set* r, fd_set* w, fd_set* e, timeval* t), (n, r, w, e, t))
+
+#undef QUILLMOOR_BLOCKING
+
+// The variadic ones forward what their callers can pass.
+extern "C" int open (const char* path, int flags, ...)
+{
+    noteBlockingCall();
+    va_list rest;
+    va_start (rest, flags);
+    const auto mode = static_cast<mode_t> (va_arg (rest, unsigned));
+    va_end (rest);
+    return QUILLMOOR_REAL (open) (path, flags, mode);
+}
+
+extern "C" int openat (int directory, const char* path, int flags, ...)
+{
+    noteBlockingCall();
+    va_list rest;
+    va_start (rest, flags);
+    const auto mode = static_cast<mode_t> (va_arg (rest, unsigned));
+    va_end (rest);
+    return QUILLMOOR_REAL (openat) (directory, path, flags, mode);
+}
+
+// Futex waits (std::atomic::wait, some lock implementations) arrive here.
+extern "C" long syscall (long number, ...)
+{
+    noteBlockingCall();
+    va_list rest;
+    va_start (rest, number);
+    long a[6];
+    for (auto& argument : a)
+        argument = va_arg (rest, long);
+    va_end (rest);
+    return QUILLMOOR_REAL (syscall) (number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 void* operator new (std::size_t size)
@@ -102,6 +254,12 @@ RealtimeGuard::RealtimeGuard()
 RealtimeGuard::~RealtimeGuard()
 {
     watching = false;
+}
+
+std::string RealtimeViolations::describe() const
+{
+    return std::to_string (allocations) + " allocations, " + std::to_string (frees) + " frees, "
+           + std::to_string (locks) + " locks, " + std::to_string (blockingCalls) + " blocking calls";
 }
 
 RealtimeViolations RealtimeGuard::violations() const noexcept

@@ -1,10 +1,11 @@
 #pragma once
 
-// Counts heap allocations, frees and mutex locks made by the current thread
-// while a guard is alive, so a test can prove that an audio callback does
-// none of them.
+// Counts heap allocations, frees, locks and blocking system calls made by the
+// current thread while a guard is alive, so a test can prove that an audio
+// callback does none of them.
 
 #include <cstddef>
+#include <string>
 
 namespace quillmoor::testing
 {
@@ -14,9 +15,13 @@ struct RealtimeViolations
 {
     std::size_t allocations = 0;
     std::size_t frees = 0;
-    std::size_t locks = 0;
+    std::size_t locks = 0;           ///< mutexes and reader/writer locks
+    std::size_t blockingCalls = 0;   ///< sleeps, waits, yields, file and device i/o, raw system calls
 
-    bool none() const noexcept { return allocations == 0 && frees == 0 && locks == 0; }
+    bool none() const noexcept { return allocations == 0 && frees == 0 && locks == 0 && blockingCalls == 0; }
+
+    /** "2 allocations, 0 frees, 0 locks, 1 blocking calls", for failure messages. */
+    std::string describe() const;
 };
 
 /** Watches the constructing thread until destroyed. */
