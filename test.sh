@@ -5,26 +5,43 @@
 #   ./test.sh              Release build in build/, every test
 #   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build of
 #                          the unit tests in build-asan/ (takes a few minutes more)
+#   ./test.sh --tsan       ThreadSanitizer build of the unit tests in build-tsan/
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$root"
 
-if [[ "${1:-}" == "--sanitize" ]]; then
+# Builds the unit tests with the given sanitizers into the given directory.
+sanitized_build() {
+    local dir="$1" sanitizers="$2" extra="${3:-}"
     bash scripts/setup.sh
     export CCACHE_BASEDIR="$root"
-    flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_BENCHMARKS=OFF \
-        "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
-        "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
-    cmake --build build-asan --parallel "$(nproc)" --target quillmoor_tests
-    build="build-asan"
-    tests=(-R "^[A-Z][A-Za-z]*\.")   # the unit tests; the bundles are checked in the Release run
-else
-    bash scripts/build.sh
-    build="build"
-    tests=()
-fi
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_BENCHMARKS=OFF \
+        "-DCMAKE_CXX_FLAGS=-fsanitize=$sanitizers -fno-omit-frame-pointer $extra" \
+        "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitizers" \
+        "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$sanitizers" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests
+}
+
+unit_tests=(-R "^[A-Z][A-Za-z]*\.")   # the bundles are checked in the Release run
+case "${1:-}" in
+    --sanitize)
+        sanitized_build build-asan address,undefined -fno-sanitize-recover=undefined
+        build="build-asan"
+        tests=("${unit_tests[@]}")
+        ;;
+    --tsan)
+        sanitized_build build-tsan thread
+        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp"
+        build="build-tsan"
+        tests=("${unit_tests[@]}")
+        ;;
+    *)
+        bash scripts/build.sh
+        build="build"
+        tests=()
+        ;;
+esac
 
 # GUI tests need a display; use a virtual one when there is none.
 cd "$build"

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace quillmoor;
 using quillmoor::testing::delayUnit;
 
@@ -205,6 +208,41 @@ TEST (MidiLearn, TheAudioPathNeitherAllocatesNorLocks)
     quillmoor::testing::RealtimeGuard guard;
     rig.processor.processBlock (buffer, midi);
     const auto v = guard.violations();
-    EXPECT_EQ (v.allocations, 0u);
-    EXPECT_EQ (v.locks, 0u);
+    EXPECT_TRUE (v.none()) << v.describe();
+}
+
+TEST (MidiLearn, AudioThreadHandsControllersToTheMessageThreadWhileBothRun)
+{
+    LearnRig rig;
+    rig.learn ("level", 1, 7);
+    rig.learn ("on", 1, 8);
+    auto& learn = rig.learnMidi();
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 2000; ++block)
+        {
+            midi.clear();
+            midi.addEvent (cc (1, 7, block % 128), 0);
+            midi.addEvent (cc (1, 8, block % 2 == 0 ? 127 : 0), 32);
+            buffer.clear();
+            rig.processor.processBlock (buffer, midi);
+        }
+        done = true;
+    });
+
+    while (! done)
+        learn.timerCallback();
+    audio.join();
+    learn.timerCallback();   // empties the queue, which may have dropped values while full
+
+    rig.play ({ cc (1, 7, 127), cc (1, 8, 0) });
+    for (int tick = 0; tick < 60 && (tick == 0 || learn.activeGlides() > 0); ++tick)
+        learn.timerCallback();
+
+    EXPECT_EQ (rig.value ("level"), 1.0f) << "the last controller value wins";
+    EXPECT_EQ (rig.value ("on"), 0.0f);
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace quillmoor::hw;
@@ -90,4 +92,31 @@ TEST (UiFeed, FrameQueueDropsTheNewestWhenFull)
     EXPECT_EQ (feed.frames[0].grDb, 0.0f) << "the oldest frames are kept";
     EXPECT_EQ (feed.frames[feed.frameCount - 1].grDb, static_cast<float> (1 - feed.frameCount));
     EXPECT_EQ (feed.frames[0].numSamples, 16);
+}
+
+TEST (UiFeed, AudioAndEditorThreadsShareTheTapsWithoutTearing)
+{
+    auto taps = std::make_unique<Taps>();
+    FeedCollector collector;
+    collector.collect (*taps, 48000.0, true);
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        int counter = 0;
+        for (int block = 0; block < 400; ++block)
+            play (*taps, 512, true, counter);
+        done = true;
+    });
+
+    // Samples arrive in order, so every history the editor sees only rises.
+    while (! done)
+    {
+        const auto& feed = collector.collect (*taps, 48000.0, true);
+        for (int i = 1; i < feed.historyLength; ++i)
+            ASSERT_LE (feed.outMid[i - 1], feed.outMid[i]) << "at " << i;
+        for (int f = 0; f < feed.frameCount; ++f)
+            ASSERT_EQ (feed.frames[f].numSamples, 512);
+    }
+    audio.join();
 }
