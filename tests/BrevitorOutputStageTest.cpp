@@ -1,6 +1,6 @@
 // The compressor's output stage: the input pole, the saturating gain stage,
-// the tilt equaliser, the noise floor, and the inner loops that run them on
-// every instruction set.
+// the tilt equaliser, the noise floor, and the inner loops that run them and
+// the detector's vector passes on every instruction set.
 
 #include "BrevitorEngine.h"
 #include "BrevitorFilters.h"
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 using qx::BrevitorEngine;
@@ -379,6 +380,67 @@ TEST (Kernels, InterpolatorSumsEachPhaseFromItsFirstTapInOrderOnEveryInstruction
                                              plain.begin() + plane * outStride))
                         << set.name << " phases " << phases << " frames " << frames << " plane " << plane;
             }
+        }
+    }
+}
+
+TEST (Kernels, DetectorPassesGiveTheBaselinesBitsOnEveryInstructionSet)
+{
+    // Levels from silence, NaN and denormals to far beyond full scale, with
+    // moving slopes, thresholds, links and floors; 70 frames end inside a vector.
+    constexpr int frames = 70, padded = 128, cells = 3;
+    std::vector<float> levels (cells * padded), slopes (padded), thresholds (padded), links (padded), floors (padded);
+    uint32_t seed = 5u;
+    const auto uniform = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float> (seed >> 8) / 16777216.0f;
+    };
+    for (auto& level : levels)
+        level = std::pow (10.0f, 11.0f * uniform() - 8.0f);
+    levels[3] = 0.0f;
+    levels[4] = std::nanf ("");
+    levels[5] = 1e-40f;
+    levels[padded + 6] = -0.5f;
+    for (int m = 0; m < padded; ++m)
+    {
+        slopes[static_cast<size_t> (m)] = 1.3f * uniform();
+        thresholds[static_cast<size_t> (m)] = -5.0f * uniform();
+        links[static_cast<size_t> (m)] = uniform();
+        floors[static_cast<size_t> (m)] = 0.5f * uniform();
+    }
+
+    // Levels to overshoots, then those taken as charges to gains.
+    const auto run = [&] (const qx::kernels::KernelSet& set)
+    {
+        std::vector<float> planes (levels);
+        float* cell[] = { planes.data(), planes.data() + padded, planes.data() + 2 * padded };
+        set.overshoots (cell, cells, slopes.data(), thresholds.data(), frames);
+        auto overshoots = planes;
+        set.gains (cell, cells - 1, links.data(), floors.data(), frames);
+        return std::make_pair (overshoots, planes);
+    };
+    const auto baseline = run (qx::kernels::sse2Set());
+
+    // A level e^threshold * 4 at slope s is 2 s log2 units over, to the fast log's accuracy.
+    std::vector<float> probe (levels);
+    probe[0] = 4.0f * std::exp (thresholds[0]);
+    float* probeCells[] = { probe.data(), probe.data() + padded, probe.data() + 2 * padded };
+    qx::kernels::sse2Set().overshoots (probeCells, cells, slopes.data(), thresholds.data(), frames);
+    EXPECT_NEAR (probe[0], 2.0f * slopes[0], 0.02f * slopes[0] + 1e-6f);
+    EXPECT_EQ (baseline.first[3], baseline.first[4]) << "silence and NaN both read as -120 dBFS";
+
+    const auto sameBits = [] (const std::vector<float>& a, const std::vector<float>& b, int plane)
+    {
+        return std::memcmp (a.data() + plane * padded, b.data() + plane * padded, frames * sizeof (float)) == 0;
+    };
+    for (const auto& set : kernelSetsOnThisMachine())
+    {
+        const auto result = run (set);
+        for (int plane = 0; plane < cells; ++plane)
+        {
+            EXPECT_TRUE (sameBits (result.first, baseline.first, plane)) << set.name << " overshoots, cell " << plane;
+            EXPECT_TRUE (sameBits (result.second, baseline.second, plane)) << set.name << " gains, cell " << plane;
         }
     }
 }

@@ -6,8 +6,10 @@
 // draws a release current that grows as the reduction falls from its peak.
 
 #include "BrevitorEngine.h"
+#include "BrevitorCellLaws.h"
 #include "BrevitorChannels.h"
 #include "BrevitorFastMath.h"
+#include "BrevitorKernels.h"
 #include "BrevitorLaws.h"
 #include "BrevitorOutputStage.h"
 
@@ -21,11 +23,6 @@ namespace
 {
 // The detector capacitor as volts per ampere-second.
 constexpr auto inverseFarads = static_cast<float> (1.0 / laws::detectorFarads);
-
-constexpr float log2PerNeper = 1.442695f;
-
-// The detector never hears less than -120 dBFS, so its logarithm never sees 0.
-constexpr float quietestLevel = 1e-6f;
 
 // Anti Log scales the release current by exp (1.54 (memory - charge) - 0.755):
 // 0.47 times as strong at the peak, growing as the charge falls below it.
@@ -47,16 +44,7 @@ struct CellInputs
 
 float releaseCurrentFor (float releaseLn, float antiLogBoost) noexcept
 {
-    return fastmath::exp2 (std::min ((antiLogBoost + releaseLn) * log2PerNeper, strongestReleaseExponent));
-}
-
-// The level above threshold in log2 units, scaled by the ratio's slope, for
-// four frames.
-inline fastmath::Float4 overshootFor (fastmath::Float4 level, fastmath::Float4 slope, fastmath::Float4 thresholdLn) noexcept
-{
-    const auto x = level > quietestLevel ? level : quietestLevel;
-    const auto overshoot = slope * (fastmath::ln (x) - thresholdLn) * log2PerNeper;
-    return overshoot < 0.0f ? 0.0f : overshoot;
+    return fastmath::exp2 (std::min ((antiLogBoost + releaseLn) * cell::log2PerNeper, strongestReleaseExponent));
 }
 
 // One frame of one cell's capacitor, driven by the frame's overshoot. Without
@@ -153,26 +141,23 @@ void rampFrames (const DetectorRamps& start, BrevitorEngine::Smoothed which, int
     forEachFrame (frames, ramp, [&] (int m) { out[m] = ramp[which]; });
 }
 
-// Frames rounded up to whole vectors of four; the planes are padded for it.
-int wholeVectors (int frames) noexcept
+// Frames rounded up to whole runs, which hold whole vectors of every build;
+// the planes and the scratch are padded for it.
+int wholeRuns (int frames) noexcept
 {
-    return (frames + 3) / 4 * 4;
+    return (frames + kernels::planeRun - 1) / kernels::planeRun * kernels::planeRun;
 }
 
-// Each cell's level becomes its overshoot, four frames at a time.
-template <int Channels>
-void overshoots (int frames, const DetectorRamps& start, float* const* cells, float* scratch) noexcept
+// Each cell's level becomes its overshoot, on whole vectors of frames.
+void overshoots (const kernels::KernelSet& simd, int frames, int cellCount, const DetectorRamps& start,
+                 float* const* cells, float* scratch) noexcept
 {
-    const int count = wholeVectors (frames);
+    const int count = wholeRuns (frames);
     float* slopes = scratch;
     float* thresholds = scratch + count;
     rampFrames (start, BrevitorEngine::slope, count, slopes);
     rampFrames (start, BrevitorEngine::thresholdLn, count, thresholds);
-
-    for (int cell = 0; cell <= Channels; ++cell)
-        for (int m = 0; m < count; m += 4)
-            fastmath::store4 (cells[cell] + m, overshootFor (fastmath::load4 (cells[cell] + m), fastmath::load4 (slopes + m),
-                                                             fastmath::load4 (thresholds + m)));
+    simd.overshoots (cells, cellCount, slopes, thresholds, frames);
 }
 
 // The tilt equaliser's pass: the phase planes of every channel, the
@@ -246,30 +231,15 @@ void chargesAndTilt (int frames, DetectorRamps& ramp, float* const* cells, CellM
 // Each cell's charge in log2 units becomes its linear gain. Link then blends
 // each channel towards the linked gain, and the GR limit holds every gain at
 // or above its floor.
-template <int Channels>
-void gainsFromCharges (int frames, const DetectorRamps& start, float* const* cells, float* scratch) noexcept
+void gainsFromCharges (const kernels::KernelSet& simd, int frames, int channels, const DetectorRamps& start,
+                       float* const* cells, float* scratch) noexcept
 {
-    using fastmath::Float4;
-    const int count = wholeVectors (frames);
+    const int count = wholeRuns (frames);
     float* links = scratch;
     float* floors = scratch + count;
     rampFrames (start, BrevitorEngine::link, count, links);
     rampFrames (start, BrevitorEngine::grFloor, count, floors);
-
-    float* linked = cells[Channels];
-    for (int m = 0; m < count; m += 4)
-    {
-        const Float4 linkedGain = fastmath::exp2 (-fastmath::load4 (linked + m));
-        const Float4 link = fastmath::load4 (links + m);
-        const Float4 floor = fastmath::load4 (floors + m);
-        for (int ch = 0; ch < Channels; ++ch)
-        {
-            const Float4 own = fastmath::exp2 (-fastmath::load4 (cells[ch] + m));
-            const Float4 blended = own + (linkedGain - own) * link;
-            fastmath::store4 (cells[ch] + m, floor >= blended ? floor : blended);
-        }
-        fastmath::store4 (linked + m, linkedGain);
-    }
+    simd.gains (cells, channels, links, floors, frames);
 }
 } // namespace
 
@@ -302,7 +272,7 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
         cells[ch] = plane (S, ch);
     cells[Channels] = L.data();
 
-    overshoots<Channels> (frames, start, cells, rampWork.data());
+    overshoots (*simd, frames, Channels + 1, start, cells, rampWork.data());
 
     // Anti Log held off through the sub-block leaves a release current that
     // no frame changes: 0 * boost + releaseLn is releaseLn exactly.
@@ -332,7 +302,7 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
     else
         chargesAndTilt<Channels, false> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
 
-    gainsFromCharges<Channels> (frames, start, cells, rampWork.data());
+    gainsFromCharges (*simd, frames, Channels, start, cells, rampWork.data());
 
     for (int i = 0; i < detectorRampCount; ++i)
         ramps[firstDetectorRamp + i].value = ramp.values[i];

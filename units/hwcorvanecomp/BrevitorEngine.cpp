@@ -11,10 +11,6 @@ namespace qx
 
 namespace
 {
-// Planes are padded to whole runs of the widest filter kernel, which computes
-// 64 frames at a time (planeRun in BrevitorKernelsImpl.h).
-constexpr int kernelRun = 64;
-
 // Ramps take about 50 ms: fast enough to follow a knob, slow enough not to click.
 constexpr float smoothingSeconds = 0.05f;
 
@@ -67,9 +63,10 @@ int smoothingPeriodFor (float rate, int blockFrames) noexcept
     return e;
 }
 
+// Planes are padded to whole runs of the widest kernel.
 int paddedFrames (int frames) noexcept
 {
-    return (std::max (frames, 1) + kernelRun - 1) / kernelRun * kernelRun;
+    return (std::max (frames, 1) + kernels::planeRun - 1) / kernels::planeRun * kernels::planeRun;
 }
 
 void grow (std::vector<float>& buffer, size_t size)

@@ -65,49 +65,48 @@ inline float reciprocal (float d) noexcept
     return r * (1.5f - 0.5f * square * (r * r));
 }
 
-/** Four floats, for the approximations above on four values at once. */
-typedef float Float4 __attribute__ ((vector_size (16)));
-/** Four 32-bit patterns. */
-typedef uint32_t Bits4 __attribute__ ((vector_size (16)));
-/** Four 32-bit integers. */
-typedef int32_t Int4 __attribute__ ((vector_size (16)));
-
-/** log2 on four values, the same arithmetic as the scalar log2 lane by lane. */
-inline Float4 log2 (Float4 x) noexcept
+/** The integer vectors that go with a vector of floats of the same width. */
+template <typename FloatVector>
+struct LanesOf
 {
-    const auto bits = reinterpret_cast<Bits4> (x);
-    const auto exponent = __builtin_convertvector (reinterpret_cast<Int4> ((bits >> 23u) & 0xffu) - 128, Float4);
-    const auto m = reinterpret_cast<Float4> ((bits & 0x7fffffu) | 0x3f800000u);
+    // GCC drops vector attributes on dependent alias declarations; typedef keeps them.
+    typedef uint32_t Bits __attribute__ ((vector_size (sizeof (FloatVector))));
+    typedef int32_t Int __attribute__ ((vector_size (sizeof (FloatVector))));
+};
+
+// The vector forms below serve vectors of any width, and each instruction
+// set's build of the engine's inner loops instantiates them for its own width.
+// Always inlined, they never leave a copy built for one instruction set where
+// another build could call it.
+
+/** log2 on a vector of floats, the same arithmetic as the scalar log2 lane by lane. */
+template <typename FloatVector>
+[[gnu::always_inline]] inline FloatVector log2Lanes (FloatVector x) noexcept
+{
+    using Lanes = LanesOf<FloatVector>;
+    const auto bits = reinterpret_cast<typename Lanes::Bits> (x);
+    const auto exponent = __builtin_convertvector (reinterpret_cast<typename Lanes::Int> ((bits >> 23u) & 0xffu) - 128,
+                                                   FloatVector);
+    const auto m = reinterpret_cast<FloatVector> ((bits & 0x7fffffu) | 0x3f800000u);
     return exponent + m * (m * -0.33333334f + 2.0f) + -0.6666667f;
 }
 
-/** Natural log on four values through the fast log2. */
-inline Float4 ln (Float4 x) noexcept
+/** Natural log on a vector of floats through the fast log2. */
+template <typename FloatVector>
+[[gnu::always_inline]] inline FloatVector lnLanes (FloatVector x) noexcept
 {
-    return log2 (x) * 0.6931472f;
+    return log2Lanes (x) * 0.6931472f;
 }
 
-/** exp2 on four values, the same arithmetic as the scalar exp2 lane by lane. */
-inline Float4 exp2 (Float4 t) noexcept
+/** exp2 on a vector of floats, the same arithmetic as the scalar exp2 lane by lane. */
+template <typename FloatVector>
+[[gnu::always_inline]] inline FloatVector exp2Lanes (FloatVector t) noexcept
 {
-    const Int4 whole = __builtin_convertvector (t < 0.0f ? t - 0.99999994f : t, Int4);
-    const Float4 f = t - __builtin_convertvector (whole, Float4);
-    const Float4 cubic = ((0.05550411f * f + 0.2402265f) * f + 0.6931472f) * f + 1.0f;
-    return reinterpret_cast<Float4> (reinterpret_cast<Bits4> (whole + 127) << 23u) * cubic;
-}
-
-/** Four floats from memory, without alignment. */
-inline Float4 load4 (const float* p) noexcept
-{
-    Float4 v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-/** Four floats to memory, without alignment. */
-inline void store4 (float* p, Float4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
+    using Lanes = LanesOf<FloatVector>;
+    const auto whole = __builtin_convertvector (t < 0.0f ? t - 0.99999994f : t, typename Lanes::Int);
+    const FloatVector f = t - __builtin_convertvector (whole, FloatVector);
+    const FloatVector cubic = ((0.05550411f * f + 0.2402265f) * f + 0.6931472f) * f + 1.0f;
+    return reinterpret_cast<FloatVector> (reinterpret_cast<typename Lanes::Bits> (whole + 127) << 23u) * cubic;
 }
 
 } // namespace qx::fastmath

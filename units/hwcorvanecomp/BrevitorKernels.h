@@ -8,6 +8,10 @@
 namespace qx::kernels
 {
 
+/** Longest run of frames a loop computes at once: a multiple of every build's
+    run, so planes padded to it hold whole runs. */
+constexpr int planeRun = 64;
+
 /** Most terms one FIR call sums: the decimator at an oversampling factor of 4. */
 constexpr int maxFirTerms = 129;
 
@@ -36,6 +40,17 @@ struct KernelSet
     /** The saturating gain stage in place over `frames` samples rounded up to
         a whole run of 64, with a steady drive and DC correction. */
     void (*saturate) (float* samples, int frames, float drive, float offset);
+
+    /** The detector cells' levels become their overshoots, in place: each of
+        `cellCount` planes, frame m with slopes[m] and thresholds[m], for every
+        m below `frames` rounded up to a whole vector. */
+    void (*overshoots) (float* const* cells, int cellCount, const float* slopes, const float* thresholds, int frames);
+
+    /** The cells' charges become gains, in place: cells[channels], the linked
+        cell, its own gain, and each channel's cell its gain blended towards it
+        by links[m] and held at floors[m], for every m below `frames` rounded
+        up to a whole vector. */
+    void (*gains) (float* const* cells, int channels, const float* links, const float* floors, int frames);
 };
 
 /** The loops every x86-64 machine runs. */

@@ -4,6 +4,7 @@
 // that includes this selects its instruction set first; everything here has
 // internal linkage, so no build's code can stand in for another's.
 
+#include "BrevitorCellLaws.h"
 #include "BrevitorKernels.h"
 
 #include <type_traits>
@@ -16,10 +17,6 @@ namespace qx::kernels
 {
 namespace
 {
-// Longest run of frames a loop computes at once: a multiple of every build's
-// run, so planes padded to it hold whole runs.
-constexpr int planeRun = 64;
-
 template <int Lanes>
 struct Vectors
 {
@@ -259,10 +256,37 @@ void saturate (float* samples, int frames, float drive, float offset)
 }
 
 template <int Lanes>
+void overshoots (float* const* cells, int cellCount, const float* slopes, const float* thresholds, int frames)
+{
+    using V = Vectors<Lanes>;
+
+    for (int cell = 0; cell < cellCount; ++cell)
+        for (int m = 0; m < frames; m += Lanes)
+            V::store (cells[cell] + m, cell::overshoot (V::load (cells[cell] + m), V::load (slopes + m), V::load (thresholds + m)));
+}
+
+template <int Lanes>
+void gains (float* const* cells, int channels, const float* links, const float* floors, int frames)
+{
+    using V = Vectors<Lanes>;
+
+    float* linked = cells[channels];
+    for (int m = 0; m < frames; m += Lanes)
+    {
+        const auto linkedGain = cell::gainOf (V::load (linked + m));
+        const auto link = V::load (links + m);
+        const auto floor = V::load (floors + m);
+        for (int ch = 0; ch < channels; ++ch)
+            V::store (cells[ch] + m, cell::channelGain (cell::gainOf (V::load (cells[ch] + m)), linkedGain, link, floor));
+        V::store (linked + m, linkedGain);
+    }
+}
+
+template <int Lanes>
 KernelSet makeSet (const char* name) noexcept
 {
     static_assert (planeRun % (Lanes * 4) == 0, "a plane holds whole runs");
-    return { name, &fir<Lanes>, &interpolate<Lanes>, &saturate<Lanes> };
+    return { name, &fir<Lanes>, &interpolate<Lanes>, &saturate<Lanes>, &overshoots<Lanes>, &gains<Lanes> };
 }
 } // namespace
 } // namespace qx::kernels
