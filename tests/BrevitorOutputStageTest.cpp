@@ -286,8 +286,8 @@ TEST (NoiseFloor, SwitchingOffRampsTheNoiseAwayOverOnePeriod)
 //==============================================================================
 TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
 {
-    // A plain serial sum per output and channel, and the saturator sample by
-    // sample. Three channels run as a pair and a single one.
+    // A plain serial sum per output and channel. Three channels run as a pair
+    // and a single one.
     constexpr int channels = 3, sourceStride = 640, outStride = 130;
     std::vector<float> signal (channels * sourceStride);
     uint32_t seed = 7u;
@@ -311,10 +311,6 @@ TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
             plain[static_cast<size_t> (c * outStride + m)] = sum;
         }
 
-    std::vector<float> saturated (signal);
-    for (auto& s : saturated)
-        s = qx::outputstage::saturator (s, 3.1622777f, 1e-4f);
-
     for (const auto& set : kernelSetsOnThisMachine())
     {
         std::vector<float> out (plain.size());
@@ -327,10 +323,6 @@ TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
         for (int c = 0; c < channels; ++c)
             EXPECT_TRUE (std::equal (shorter.begin() + c * outStride, shorter.begin() + c * outStride + 96,
                                      plain.begin() + c * outStride)) << set.name << " channel " << c;
-
-        std::vector<float> inPlace (signal);
-        set.saturate (inPlace.data(), static_cast<int> (inPlace.size()), 3.1622777f, 1e-4f);
-        EXPECT_EQ (inPlace, saturated) << set.name;
     }
 }
 
@@ -338,7 +330,8 @@ TEST (Kernels, InterpolatorSumsEachPhaseFromItsFirstTapInOrderOnEveryInstruction
 {
     // Every phase of the polyphase interpolator is a plain serial sum that
     // starts at the phase's own first tap, whether the phases run four, two
-    // or one at a time, over whole runs and over a short tail.
+    // or one at a time, over whole runs and over a short tail. With a steady
+    // saturator each sum leaves through the gain stage, sample for sample.
     constexpr int channels = 3, taps = 33, sourceStride = 640, outStride = 130;
     std::vector<float> signal (channels * sourceStride);
     uint32_t seed = 11u;
@@ -369,16 +362,28 @@ TEST (Kernels, InterpolatorSumsEachPhaseFromItsFirstTapInOrderOnEveryInstruction
                     plain[static_cast<size_t> ((c * phases + p) * outStride + m)] = sum;
                 }
 
+        const qx::kernels::Saturation stage { 3.1622777f, 1e-4f };
+        std::vector<float> saturated (plain);
+        for (auto& x : saturated)
+            x = qx::outputstage::saturator (x, stage.drive, stage.offset);
+
         for (const auto& set : kernelSetsOnThisMachine())
         {
             for (int frames : { 128, 96, 32 })
             {
-                std::vector<float> out (plain.size());
-                set.interpolate (source, table.data(), first, taps, phases, out.data(), frames, channels, sourceStride, outStride);
+                std::vector<float> out (plain.size()), outSaturated (plain.size());
+                set.interpolate (source, table.data(), first, taps, phases, out.data(), frames, channels, sourceStride,
+                                 outStride, nullptr);
+                set.interpolate (source, table.data(), first, taps, phases, outSaturated.data(), frames, channels,
+                                 sourceStride, outStride, &stage);
                 for (int plane = 0; plane < channels * phases; ++plane)
-                    EXPECT_TRUE (std::equal (out.begin() + plane * outStride, out.begin() + plane * outStride + frames,
-                                             plain.begin() + plane * outStride))
+                {
+                    const long at = plane * outStride;
+                    EXPECT_TRUE (std::equal (out.begin() + at, out.begin() + at + frames, plain.begin() + at))
                         << set.name << " phases " << phases << " frames " << frames << " plane " << plane;
+                    EXPECT_TRUE (std::equal (outSaturated.begin() + at, outSaturated.begin() + at + frames, saturated.begin() + at))
+                        << set.name << " saturating, phases " << phases << " frames " << frames << " plane " << plane;
+                }
             }
         }
     }

@@ -232,6 +232,7 @@ private:
     void filterInputs (int frames) noexcept;
     template <int Channels> void filterInputsFor (int frames) noexcept;
     void upsample (int frames) noexcept;
+    bool isSaturatorSteady() const noexcept;
     void saturate (int frames) noexcept;
     void detectAndTilt (int frames) noexcept;
     template <int Channels> void detectAndTiltFor (int frames) noexcept;

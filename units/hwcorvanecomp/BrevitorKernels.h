@@ -15,6 +15,14 @@ constexpr int planeRun = 64;
 /** Most terms one FIR call sums: the decimator at an oversampling factor of 4. */
 constexpr int maxFirTerms = 129;
 
+/** A steady setting of the saturating gain stage, for a loop that applies it
+    to what it computes on the way out. */
+struct Saturation
+{
+    float drive;
+    float offset;
+};
+
 /** One set of inner loops, for one instruction set. */
 struct KernelSet
 {
@@ -33,13 +41,10 @@ struct KernelSet
         = sum over k from first[p] to count - 1 of taps[p * count + k] *
         source[c * sourceStride + m - k], summed in the order of k, for every m
         below `frames` rounded up to a multiple of 32. At most maxFirTerms taps
-        per phase. */
+        per phase. With a saturation, every sum goes through the saturating
+        gain stage before it is stored. */
     void (*interpolate) (const float* source, const float* taps, const int* first, int count, int phases, float* out,
-                         int frames, int channels, long sourceStride, long outStride);
-
-    /** The saturating gain stage in place over `frames` samples rounded up to
-        a whole run of 64, with a steady drive and DC correction. */
-    void (*saturate) (float* samples, int frames, float drive, float offset);
+                         int frames, int channels, long sourceStride, long outStride, const Saturation* saturation);
 
     /** The detector cells' levels become their overshoots, in place: each of
         `cellCount` planes, frame m with slopes[m] and thresholds[m], for every

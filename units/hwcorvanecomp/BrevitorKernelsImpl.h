@@ -130,12 +130,36 @@ void fir (const float* const* sources, const float* taps, int count, float* out,
     }
 }
 
+// The same stage as qx::fastmath's reciprocal and the engine's saturator,
+// lane by lane: a biased input, a rational tanh clipped at +-3 whose
+// reciprocal comes from an inverse square root and one Newton step, and the
+// output scale less the DC correction.
+template <int Lanes>
+typename Vectors<Lanes>::Float saturated (typename Vectors<Lanes>::Float x, Saturation stage) noexcept
+{
+    using V = Vectors<Lanes>;
+    using Float = typename V::Float;
+
+    const Float b = (x * 0.53379613f + 0.0042942055f) * stage.drive;
+    const Float b2 = b * b;
+    const Float denominator = 9.0f * b2 + 27.0f;
+    const Float square = denominator * denominator;
+    Float r = V::floatOf (0x5F3759DFu - (V::bitsOf (square) >> 1u));
+    r = r * (1.5f - 0.5f * square * (r * r));
+    const Float curve = b * (b2 + 27.0f) * r;
+    const Float rail = b < 0.0f ? V::splat (-1.0f) : V::splat (1.0f);
+    const Float y = b2 > 9.0f ? rail : curve;
+    return y * 1.8715274f - stage.offset;
+}
+
 // All phases of the interpolator in one pass: every phase reads the same
 // input frames, so each vector of input is loaded once for all of them. A
 // phase's sum starts at its own first term and then follows the terms in
-// order, as it would on its own.
-template <int Lanes, int Phases, int sums>
-void interpolateRun (const float* source, const float* taps, const int* first, int count, float* out, long outStride)
+// order, as it would on its own. A saturating run passes every sum through
+// the gain stage on its way out.
+template <int Lanes, int Phases, int sums, bool Saturating>
+void interpolateRun (const float* source, const float* taps, const int* first, int count, float* out, long outStride,
+                     Saturation stage)
 {
     using V = Vectors<Lanes>;
     using Float = typename V::Float;
@@ -181,12 +205,12 @@ void interpolateRun (const float* source, const float* taps, const int* first, i
 
     for (int p = 0; p < Phases; ++p)
         for (int s = 0; s < sums; ++s)
-            V::store (out + p * outStride + s * Lanes, acc[p][s]);
+            V::store (out + p * outStride + s * Lanes, Saturating ? saturated<Lanes> (acc[p][s], stage) : acc[p][s]);
 }
 
-template <int Lanes, int Phases>
+template <int Lanes, int Phases, bool Saturating>
 void interpolateChannel (const float* source, const float* taps, const int* first, int count, float* out, int frames,
-                         long outStride)
+                         long outStride, Saturation stage)
 {
     // Sixteen registers hold eight sums beside the inputs they share; the 32
     // registers of the widest build hold sixteen. Four sums per phase at most.
@@ -198,61 +222,44 @@ void interpolateChannel (const float* source, const float* taps, const int* firs
     {
         if (frames - m <= run / 2)
         {
-            interpolateRun<Lanes, Phases, sums / 2> (source + m, taps, first, count, out + m, outStride);
+            interpolateRun<Lanes, Phases, sums / 2, Saturating> (source + m, taps, first, count, out + m, outStride, stage);
             m += run / 2;
         }
         else
         {
-            interpolateRun<Lanes, Phases, sums> (source + m, taps, first, count, out + m, outStride);
+            interpolateRun<Lanes, Phases, sums, Saturating> (source + m, taps, first, count, out + m, outStride, stage);
             m += run;
         }
     }
 }
 
-template <int Lanes>
-void interpolate (const float* source, const float* taps, const int* first, int count, int phases, float* out,
-                  int frames, int channels, long sourceStride, long outStride)
+template <int Lanes, bool Saturating>
+void interpolateChannels (const float* source, const float* taps, const int* first, int count, int phases, float* out,
+                          int frames, int channels, long sourceStride, long outStride, Saturation stage)
 {
     for (int c = 0; c < channels; ++c)
     {
         const float* in = source + c * sourceStride;
         float* o = out + c * phases * outStride;
         if (phases == 4)
-            interpolateChannel<Lanes, 4> (in, taps, first, count, o, frames, outStride);
+            interpolateChannel<Lanes, 4, Saturating> (in, taps, first, count, o, frames, outStride, stage);
         else if (phases == 2)
-            interpolateChannel<Lanes, 2> (in, taps, first, count, o, frames, outStride);
+            interpolateChannel<Lanes, 2, Saturating> (in, taps, first, count, o, frames, outStride, stage);
         else
-            interpolateChannel<Lanes, 1> (in, taps, first, count, o, frames, outStride);
+            interpolateChannel<Lanes, 1, Saturating> (in, taps, first, count, o, frames, outStride, stage);
     }
 }
 
-// The same stage as qx::fastmath's reciprocal and the engine's saturator,
-// lane by lane: a biased input, a rational tanh clipped at +-3 whose
-// reciprocal comes from an inverse square root and one Newton step, and the
-// output scale less the DC correction.
 template <int Lanes>
-void saturate (float* samples, int frames, float drive, float offset)
+void interpolate (const float* source, const float* taps, const int* first, int count, int phases, float* out,
+                  int frames, int channels, long sourceStride, long outStride, const Saturation* saturation)
 {
-    using V = Vectors<Lanes>;
-    using Float = typename V::Float;
-
-    const Float up = V::splat (1.0f);
-    const Float down = V::splat (-1.0f);
-
-    for (int m = 0; m < frames; m += Lanes)
-    {
-        const Float x = V::load (samples + m);
-        const Float b = (x * 0.53379613f + 0.0042942055f) * drive;
-        const Float b2 = b * b;
-        const Float denominator = 9.0f * b2 + 27.0f;
-        const Float square = denominator * denominator;
-        Float r = V::floatOf (0x5F3759DFu - (V::bitsOf (square) >> 1u));
-        r = r * (1.5f - 0.5f * square * (r * r));
-        const Float curve = b * (b2 + 27.0f) * r;
-        const Float rail = b < 0.0f ? down : up;
-        const Float y = b2 > 9.0f ? rail : curve;
-        V::store (samples + m, y * 1.8715274f - offset);
-    }
+    if (saturation != nullptr)
+        interpolateChannels<Lanes, true> (source, taps, first, count, phases, out, frames, channels, sourceStride,
+                                          outStride, *saturation);
+    else
+        interpolateChannels<Lanes, false> (source, taps, first, count, phases, out, frames, channels, sourceStride,
+                                           outStride, {});
 }
 
 template <int Lanes>
@@ -286,7 +293,7 @@ template <int Lanes>
 KernelSet makeSet (const char* name) noexcept
 {
     static_assert (planeRun % (Lanes * 4) == 0, "a plane holds whole runs");
-    return { name, &fir<Lanes>, &interpolate<Lanes>, &saturate<Lanes>, &overshoots<Lanes>, &gains<Lanes> };
+    return { name, &fir<Lanes>, &interpolate<Lanes>, &overshoots<Lanes>, &gains<Lanes> };
 }
 } // namespace
 } // namespace qx::kernels

@@ -82,18 +82,18 @@ void BrevitorEngine::filterInputsFor (int frames) noexcept
     std::copy_n (highPassStates, Channels, sideChainStates);
 }
 
+bool BrevitorEngine::isSaturatorSteady() const noexcept
+{
+    return isSteady (drive) && isSteady (satOffset);
+}
+
 // Oversampled sample m * os + p lives in phase plane p at frame m. A moving
-// Gain ramp is read sample by sample in that order; a steady one lets the
-// widest loops run over whole planes.
+// Gain ramp is read sample by sample in that order; a steady one was already
+// applied by the upsampler as it wrote the planes.
 void BrevitorEngine::saturate (int frames) noexcept
 {
-    if (isSteady (drive) && isSteady (satOffset))
-    {
-        for (int ch = 0; ch < channels; ++ch)
-            for (int p = 0; p < oversampling; ++p)
-                simd->saturate (phasePlane (ch, p), frames, ramps[drive].value, ramps[satOffset].value);
+    if (isSaturatorSteady())
         return;
-    }
 
     const int samples = frames * oversampling;
     float* gains = rampWork.data();

@@ -144,8 +144,11 @@ void BrevitorEngine::designStatic()
 // (unstuffed) input. All phases run in one pass over the input.
 void BrevitorEngine::upsample (int frames) noexcept
 {
+    // A steady saturator is applied on the way out; saturate() runs a moving one.
+    const kernels::Saturation stage { ramps[drive].value, ramps[satOffset].value };
     simd->interpolate (inputPlane (0), upTaps.data(), upFirstTerms, upsamplerTapsPerPhase, oversampling,
-                       phasePlane (0, 0), frames, channels, planeLength(), planeLength());
+                       phasePlane (0, 0), frames, channels, planeLength(), planeLength(),
+                       isSaturatorSteady() ? &stage : nullptr);
 }
 
 // Decimation: the anti-alias filter is evaluated only at the kept samples, the
