@@ -239,7 +239,6 @@ private:
     void decimate (int frames) noexcept;
     void keepFilterHistory (int frames) noexcept;
     void finishWet (int frames) noexcept;
-    template <int Channels> void finishWetFor (int frames) noexcept;
 };
 
 } // namespace qx

@@ -5,6 +5,8 @@
 // wider builds do the same arithmetic in the same order on more frames at
 // once, so every build gives the same output, bit for bit.
 
+#include <cstdint>
+
 namespace qx::kernels
 {
 
@@ -45,6 +47,15 @@ struct KernelSet
         gain stage before it is stored. */
     void (*interpolate) (const float* source, const float* taps, const int* first, int count, int phases, float* out,
                          int frames, int channels, long sourceStride, long outStride, const Saturation* saturation);
+
+    /** The wet path's last step, for each channel c below `channels` and every
+        m below `frames` rounded up to a whole vector: out[c][m] += (wet[c][m]
+        * gains[c][m] + noise - out[c][m]) * crossfade[m]. The noise is the
+        signed 32-bit draw state * perFrame^m * channelSteps[c] (modulo 2^32),
+        times 2^-31, times amplitudes[m]. */
+    void (*finishWet) (const float* const* wet, const float* const* gains, float* const* out, int channels,
+                       const float* amplitudes, const float* crossfade, uint32_t state, uint32_t perFrame,
+                       const uint32_t* channelSteps, int frames);
 
     /** The detector cells' levels become their overshoots, in place: each of
         `cellCount` planes, frame m with slopes[m] and thresholds[m], for every

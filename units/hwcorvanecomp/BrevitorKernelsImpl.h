@@ -23,6 +23,7 @@ struct Vectors
     // GCC drops vector attributes on dependent alias declarations; typedef keeps them.
     typedef float Float __attribute__ ((vector_size (Lanes * sizeof (float))));
     typedef unsigned int Bits __attribute__ ((vector_size (Lanes * sizeof (float))));
+    typedef int Int __attribute__ ((vector_size (Lanes * sizeof (float))));
     static_assert (sizeof (Float) == Lanes * sizeof (float), "a vector of Lanes floats");
 
     static Float load (const float* p) noexcept
@@ -262,6 +263,41 @@ void interpolate (const float* source, const float* taps, const int* first, int 
                                            outStride, {});
 }
 
+// The generator's state for each lane's frame comes from the first frame's
+// by powers of the per-frame multiplier; integer products modulo 2^32 are
+// exact, so every lane draws what the generator would draw in turn.
+template <int Lanes>
+void finishWet (const float* const* wet, const float* const* gains, float* const* out, int channels,
+                const float* amplitudes, const float* crossfade, uint32_t state, uint32_t perFrame,
+                const uint32_t* channelSteps, int frames)
+{
+    using V = Vectors<Lanes>;
+    constexpr float fullScale = 4.656612873077393e-10f;   // 2^-31
+
+    typename V::Bits frameStates;
+    uint32_t perRun = 1u;
+    for (int j = 0; j < Lanes; ++j)
+    {
+        frameStates[j] = state * perRun;
+        perRun *= perFrame;
+    }
+
+    for (int m = 0; m < frames; m += Lanes)
+    {
+        const auto amplitude = V::load (amplitudes + m);
+        const auto k = V::load (crossfade + m);
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto draws = reinterpret_cast<typename V::Int> (frameStates * channelSteps[c]);
+            const auto noise = __builtin_convertvector (draws, typename V::Float) * fullScale * amplitude;
+            const auto w = V::load (wet[c] + m) * V::load (gains[c] + m) + noise;
+            const auto y = V::load (out[c] + m);
+            V::store (out[c] + m, y + (w - y) * k);
+        }
+        frameStates *= perRun;
+    }
+}
+
 template <int Lanes>
 void overshoots (float* const* cells, int cellCount, const float* slopes, const float* thresholds, int frames)
 {
@@ -293,7 +329,7 @@ template <int Lanes>
 KernelSet makeSet (const char* name) noexcept
 {
     static_assert (planeRun % (Lanes * 4) == 0, "a plane holds whole runs");
-    return { name, &fir<Lanes>, &interpolate<Lanes>, &overshoots<Lanes>, &gains<Lanes> };
+    return { name, &fir<Lanes>, &interpolate<Lanes>, &finishWet<Lanes>, &overshoots<Lanes>, &gains<Lanes> };
 }
 } // namespace
 } // namespace qx::kernels

@@ -21,8 +21,13 @@ namespace
 constexpr uint32_t noiseMultiplierPower (int power) noexcept
 {
     uint32_t step = 1u;
-    for (int i = 0; i < power; ++i)
-        step *= 16807u;
+    uint32_t square = 16807u;
+    for (auto left = static_cast<unsigned> (power); left != 0u; left >>= 1u)
+    {
+        if ((left & 1u) != 0u)
+            step *= square;
+        square *= square;
+    }
     return step;
 }
 } // namespace
@@ -111,54 +116,35 @@ void BrevitorEngine::saturate (int frames) noexcept
 }
 
 // The compressor's gains, the output amplifier's noise floor and the
-// crossfade with the delayed dry signal, in one pass. The gain acts after the
-// output stage, so Gain and EQ never change what the detector hears; the noise
-// comes after the gain, so it fades with the crossfade but is never
-// compressed. The last frame's gains feed the reading.
+// crossfade with the delayed dry signal, in one pass of the widest kernels.
+// The gain acts after the output stage, so Gain and EQ never change what the
+// detector hears; the noise comes after the gain, so it fades with the
+// crossfade but is never compressed. The last frame's gains feed the reading.
 void BrevitorEngine::finishWet (int frames) noexcept
 {
-    withChannelCount (channels, [this, frames] (auto count) { finishWetFor<decltype (count)::value> (frames); });
-}
-
-// One 32-bit multiplicative generator serves every channel in turn, so channel
-// c of frame m takes draw m * Channels + c + 1 from the frame's starting
-// state. Each channel multiplies that state by its own power of the
-// multiplier, which gives the same draws without a chain through the channels.
-template <int Channels>
-void BrevitorEngine::finishWetFor (int frames) noexcept
-{
-    constexpr float fullScale = 4.656612873077393e-10f;   // 2^-31
-
     const float* amplitudes = rampValues (floorAmp, frames, rampWork.data());
     const float* k = rampValues (crossfade, frames, rampWork.data() + frames);
 
-    const float* wet[slots<Channels>];
-    const float* gains[slots<Channels>];
-    float* out[slots<Channels>];
-    uint32_t draws[slots<Channels>];
-    for (int ch = 0; ch < Channels; ++ch)
+    const float* wet[maxChannels];
+    const float* gains[maxChannels];
+    float* out[maxChannels];
+    uint32_t channelSteps[maxChannels];
+    for (int ch = 0; ch < channels; ++ch)
     {
         wet[ch] = plane (W, ch);
         gains[ch] = plane (S, ch);
         out[ch] = plane (Y, ch);
-        draws[ch] = noiseMultiplierPower (ch + 1);
+        channelSteps[ch] = noiseMultiplierPower (ch + 1);
     }
 
-    uint32_t state = noiseState;
-    for (int m = 0; m < frames; ++m)
-    {
-        for (int ch = 0; ch < Channels; ++ch)
-        {
-            const auto draw = static_cast<int32_t> (state * draws[ch]);
-            const float noise = static_cast<float> (draw) * fullScale * amplitudes[m];
-            const float w = wet[ch][m] * gains[ch][m] + noise;
-            out[ch][m] += (w - out[ch][m]) * k[m];
-        }
-        state *= noiseMultiplierPower (Channels);
-    }
-    noiseState = state;
+    // One 32-bit multiplicative generator serves every channel in turn, so
+    // channel c of frame m takes draw m * channels + c + 1 from the sub-block's
+    // starting state.
+    const uint32_t perFrame = noiseMultiplierPower (channels);
+    simd->finishWet (wet, gains, out, channels, amplitudes, k, noiseState, perFrame, channelSteps, frames);
+    noiseState *= noiseMultiplierPower (frames * channels);
 
-    for (int ch = 0; ch < Channels; ++ch)
+    for (int ch = 0; ch < channels; ++ch)
         lastGains[ch] = gains[ch][frames - 1];
 }
 
