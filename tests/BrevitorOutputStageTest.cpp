@@ -449,3 +449,50 @@ TEST (Kernels, DetectorPassesGiveTheBaselinesBitsOnEveryInstructionSet)
         }
     }
 }
+
+TEST (Kernels, FinishingStepDrawsTheGeneratorsSequenceOnEveryInstructionSet)
+{
+    // The generator steps once per channel and frame, in that order; each
+    // kernel must draw the same numbers and mix them in the same way.
+    constexpr int channels = 3, frames = 70, padded = 128;
+    constexpr uint32_t multiplier = 16807u, start = 12345u | 1u;
+    std::vector<float> planes (4 * channels * padded), amplitudes (padded), crossfade (padded);
+    uint32_t seed = 9u;
+    const auto uniform = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+    };
+    for (auto& x : planes)
+        x = uniform();
+    for (int m = 0; m < padded; ++m)
+    {
+        amplitudes[static_cast<size_t> (m)] = 1e-3f * (uniform() + 0.5f);
+        crossfade[static_cast<size_t> (m)] = uniform() + 0.5f;
+    }
+    const auto planeAt = [&] (std::vector<float>& v, int kind, int c) { return v.data() + (kind * channels + c) * padded; };
+
+    auto expected = planes;
+    uint32_t state = start;
+    for (int m = 0; m < frames; ++m)
+        for (int c = 0; c < channels; ++c)
+        {
+            state *= multiplier;
+            const float noise = static_cast<float> (static_cast<int32_t> (state)) * 4.656612873077393e-10f * amplitudes[static_cast<size_t> (m)];
+            const float w = planeAt (expected, 0, c)[m] * planeAt (expected, 1, c)[m] + noise;
+            float& out = planeAt (expected, 2, c)[m];
+            out += (w - out) * crossfade[static_cast<size_t> (m)];
+        }
+
+    const uint32_t steps[] = { multiplier, multiplier * multiplier, multiplier * multiplier * multiplier };
+    for (const auto& set : kernelSetsOnThisMachine())
+    {
+        auto work = planes;
+        const float* wet[] = { planeAt (work, 0, 0), planeAt (work, 0, 1), planeAt (work, 0, 2) };
+        const float* gains[] = { planeAt (work, 1, 0), planeAt (work, 1, 1), planeAt (work, 1, 2) };
+        float* out[] = { planeAt (work, 2, 0), planeAt (work, 2, 1), planeAt (work, 2, 2) };
+        set.finishWet (wet, gains, out, channels, amplitudes.data(), crossfade.data(), start, steps[2], steps, frames);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (std::memcmp (out[c], planeAt (expected, 2, c), frames * sizeof (float)), 0) << set.name << " channel " << c;
+    }
+}
