@@ -59,25 +59,28 @@ struct Vectors
 };
 
 // Up to four independent sums per channel and two channels per pass keep the
-// adders busy while each sum stays in the order of its terms. Channel c reads
-// its sources `sourceStride` floats after channel c - 1's and writes
-// `outStride` floats after it.
+// adders busy while each sum stays in the order of its terms. Term i of
+// channel c reads sources[i] + offset + c * sourceStride, and channel c writes
+// `outStride` floats after channel c - 1. The offset moves every term at once,
+// so the terms' pointers are never copied.
 template <int Lanes, int Channels, int sums>
-void firRun (const float* const* sources, const float* taps, int count, float* out, long sourceStride, long outStride)
+void firRun (const float* const* sources, long offset, const float* taps, int count, float* out, long sourceStride,
+             long outStride)
 {
     using V = Vectors<Lanes>;
 
     typename V::Float acc[static_cast<unsigned> (Channels)][static_cast<unsigned> (sums)];
     for (int c = 0; c < Channels; ++c)
         for (int s = 0; s < sums; ++s)
-            acc[c][s] = V::splat (taps[0]) * V::load (sources[0] + c * sourceStride + s * Lanes);
+            acc[c][s] = V::splat (taps[0]) * V::load (sources[0] + offset + c * sourceStride + s * Lanes);
 
     for (int i = 1; i < count; ++i)
     {
         const auto tap = V::splat (taps[i]);
+        const float* source = sources[i] + offset;
         for (int c = 0; c < Channels; ++c)
             for (int s = 0; s < sums; ++s)
-                acc[c][s] += tap * V::load (sources[i] + c * sourceStride + s * Lanes);
+                acc[c][s] += tap * V::load (source + c * sourceStride + s * Lanes);
     }
 
     for (int c = 0; c < Channels; ++c)
@@ -88,25 +91,21 @@ void firRun (const float* const* sources, const float* taps, int count, float* o
 // Runs of four sums each; a short tail that fits in half a run (32 frames at
 // 16 lanes) takes two sums, so short blocks do not pay for frames they never use.
 template <int Lanes, int Channels>
-void firRuns (const float* const* sources, const float* taps, int count, float* out, int frames,
+void firRuns (const float* const* sources, long offset, const float* taps, int count, float* out, int frames,
               long sourceStride, long outStride)
 {
     constexpr int run = Lanes * 4;
-    const float* shifted[maxFirTerms];
 
     for (int m = 0; m < frames;)
     {
-        for (int i = 0; i < count; ++i)
-            shifted[i] = sources[i] + m;
-
         if (frames - m > run / 2)
         {
-            firRun<Lanes, Channels, 4> (shifted, taps, count, out + m, sourceStride, outStride);
+            firRun<Lanes, Channels, 4> (sources, offset + m, taps, count, out + m, sourceStride, outStride);
             m += run;
         }
         else
         {
-            firRun<Lanes, Channels, 2> (shifted, taps, count, out + m, sourceStride, outStride);
+            firRun<Lanes, Channels, 2> (sources, offset + m, taps, count, out + m, sourceStride, outStride);
             m += run / 2;
         }
     }
@@ -116,18 +115,14 @@ template <int Lanes>
 void fir (const float* const* sources, const float* taps, int count, float* out, int frames,
           int channels, long sourceStride, long outStride)
 {
-    const float* pair[maxFirTerms];
-
     for (int first = 0; first < channels; first += 2)
     {
-        for (int i = 0; i < count; ++i)
-            pair[i] = sources[i] + first * sourceStride;
-
+        const long offset = first * sourceStride;
         float* o = out + first * outStride;
         if (channels - first >= 2)
-            firRuns<Lanes, 2> (pair, taps, count, o, frames, sourceStride, outStride);
+            firRuns<Lanes, 2> (sources, offset, taps, count, o, frames, sourceStride, outStride);
         else
-            firRuns<Lanes, 1> (pair, taps, count, o, frames, sourceStride, outStride);
+            firRuns<Lanes, 1> (sources, offset, taps, count, o, frames, sourceStride, outStride);
     }
 }
 
