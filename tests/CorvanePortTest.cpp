@@ -139,3 +139,49 @@ TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
         ASSERT_EQ (outR[static_cast<size_t> (i)], i >= 32 ? inR[static_cast<size_t> (i - 32)] : 0.0f) << i;
     }
 }
+
+TEST (Port, ValuesHandedOverAgainReachTheEngineAfterARateOrReferenceChange)
+{
+    // Every block brings every value again and an unmoved control skips its
+    // laws, yet what those laws depend on can change under it.
+    auto values = defaultValues();
+    values[0] = 4.0f / 11.0f;   // threshold 0 dB, which calibration moves
+    values[5] = 0.3f;           // EQ frequency
+    const auto targets = [] (const qx::BrevitorEngine& engine)
+    {
+        return std::make_pair (engine.smoothed (qx::BrevitorEngine::apCoef).target,
+                               engine.smoothed (qx::BrevitorEngine::thresholdLn).target);
+    };
+    const auto freshTargets = [&] (double rate, bool reference)
+    {
+        HwCorvaneCompPort port;
+        port.setReference (reference);
+        port.prepare (rate, 128);
+        port.apply (values.data());
+        return targets (port.engineState());
+    };
+
+    HwCorvaneCompPort port;
+    port.prepare (48000.0, 128);
+    port.apply (values.data());
+    EXPECT_EQ (targets (port.engineState()), freshTargets (48000.0, false));
+    port.setReference (true);
+    port.apply (values.data());
+    EXPECT_EQ (targets (port.engineState()), freshTargets (48000.0, true));
+    EXPECT_NE (freshTargets (48000.0, true).second, freshTargets (48000.0, false).second);
+    port.setReference (false);
+    port.apply (values.data());
+    EXPECT_EQ (targets (port.engineState()), freshTargets (48000.0, false));
+
+    // The engine alone: prepared, a value, a new rate, then the same value again.
+    qx::BrevitorEngine engine;
+    engine.setRate (48000.0);
+    engine.designStatic();
+    engine.reset();
+    for (const double rate : { 48000.0, 44100.0 })
+    {
+        engine.setRate (rate);
+        engine.setParam (qx::BrevitorEngine::eqFreqSlot, 0.3);
+        EXPECT_EQ (engine.smoothed (qx::BrevitorEngine::apCoef).target, freshTargets (rate, true).first) << rate;
+    }
+}

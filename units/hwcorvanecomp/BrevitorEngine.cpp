@@ -119,6 +119,7 @@ void BrevitorEngine::setRate (double newSampleRate) noexcept
 
     oversampling = sampleRate < 50000.0 ? 4 : (sampleRate < 100000.0 ? 2 : 1);
     assignRampRates();
+    lawsCurrent = false;
 
     period = smoothingPeriodFor (sampleRateF, maxBlock);
     periodInv = 1.0f / static_cast<float> (period);
@@ -142,6 +143,7 @@ void BrevitorEngine::reset()
 
     for (int slot = 0; slot < numLawSlots; ++slot)
         runLaw (slot);
+    lawsCurrent = true;
 
     settleRamps();
 }
@@ -203,6 +205,11 @@ void BrevitorEngine::setParam (int slot, double value) noexcept
         }
         return;
     }
+
+    // The port hands over every value in every block; a slot that already
+    // holds the value would run its law only to set the same targets again.
+    if (lawsCurrent && slotIsSet[bank][slot] && slotValues[bank][slot] == v)
+        return;
 
     slotValues[bank][slot] = v;
     slotIsSet[bank][slot] = true;

@@ -154,6 +154,7 @@ private:
     int bank = 0;
     bool hold = false;
     bool wasOut = false;
+    bool lawsCurrent = false;   // every law ran since the rate last changed
 
     // smoothing
     Ramp ramps[numSmoothed];

@@ -98,6 +98,16 @@ double HwCorvaneCompPort::calibrated (int control, float normalised) const noexc
     return c.isSlope ? laws::nvOf (c.law, 1.0 - e) : laws::nvOf (c.law, e);
 }
 
+// Every block hands over every value; a dial that has not moved keeps the
+// engine value it was given, without going through the laws again.
+double HwCorvaneCompPort::calibratedNow (int control, float normalised) noexcept
+{
+    auto& last = lastCalibration[control];
+    if (! (last.normalised == normalised && last.reference == layer.reference && last.unitIndex == layer.unitIndex))
+        last = { normalised, layer.reference, layer.unitIndex, calibrated (control, normalised) };
+    return last.engineValue;
+}
+
 void HwCorvaneCompPort::apply (const float* values)
 {
     // Engine slot order; slots 4 (external side chain), 17 (bank) and 18
@@ -105,16 +115,16 @@ void HwCorvaneCompPort::apply (const float* values)
     engine.setParam (0, values[15]);
     engine.setParam (1, values[13]);
     engine.setParam (2, values[14]);
-    engine.setParam (3, calibrated (0, values[0]));
+    engine.setParam (3, calibratedNow (0, values[0]));
     engine.setParam (4, 0.0);
-    engine.setParam (5, calibrated (1, values[1]));
+    engine.setParam (5, calibratedNow (1, values[1]));
     engine.setParam (6, values[8]);
-    engine.setParam (7, calibrated (2, values[2]));
+    engine.setParam (7, calibratedNow (2, values[2]));
     engine.setParam (8, values[9]);
-    engine.setParam (9, calibrated (3, values[3]));
-    engine.setParam (10, calibrated (4, values[4]));
+    engine.setParam (9, calibratedNow (3, values[3]));
+    engine.setParam (10, calibratedNow (4, values[4]));
     engine.setParam (11, values[10]);
-    engine.setParam (12, calibrated (5, values[5]));
+    engine.setParam (12, calibratedNow (5, values[5]));
     engine.setParam (13, values[11]);
     engine.setParam (14, values[6]);
     engine.setParam (15, values[12]);

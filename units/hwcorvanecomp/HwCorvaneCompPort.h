@@ -8,6 +8,8 @@
 #include "BrevitorEngine.h"
 #include "HwPort.h"
 
+#include <limits>
+
 namespace hwcorvanecomp
 {
 
@@ -38,10 +40,23 @@ public:
     double calibrated (int control, float normalised) const noexcept;
 
 private:
+    /** The last position a calibrated control received and what the engine got for it. */
+    struct Calibration
+    {
+        float normalised = std::numeric_limits<float>::quiet_NaN();
+        bool reference = false;
+        int unitIndex = 0;
+        double engineValue = 0.0;
+    };
+
+    /** calibrated(), worked out again only when the control or the calibration moved. */
+    double calibratedNow (int control, float normalised) noexcept;
+
     qx::BrevitorEngine engine;
     int maxBlock = 1;
     float reductionDb = 0.0f;
     quillmoor::hw::UnitLayer layer;
+    Calibration lastCalibration[6];
 };
 
 } // namespace hwcorvanecomp
