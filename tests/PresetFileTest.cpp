@@ -77,6 +77,8 @@ TEST_F (PresetFileTest, EveryRefusalNamesTheFileAndItsReason)
         { write ("junk.tupreset", "not xml at all"), "\"junk.tupreset\" is damaged or incomplete, so it was not loaded." },
         { write ("deep.tupreset", "<TestUnit>" + juce::String::repeatedString ("<a>", 200000) + "</TestUnit>"),
           "\"deep.tupreset\" is damaged or incomplete, so it was not loaded." },
+        { write ("loop.tupreset", preset ("<a><?x?>b</a>" + level)),
+          "\"loop.tupreset\" is damaged or incomplete, so it was not loaded." },
         { write ("other.tupreset", "<OtherUnit product=\"OtherUnit\" productName=\"QM-X9\" presetFormat=\"1\">" + level + "</OtherUnit>"),
           "\"other.tupreset\" is a preset for QM-X9, so it was not loaded." },
         { write ("anon.tupreset", "<Other presetFormat=\"1\">" + level + "</Other>"),

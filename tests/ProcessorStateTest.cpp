@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace quillmoor;
@@ -37,6 +38,18 @@ juce::MemoryBlock stateOf (hw::Processor& p)
 void restore (hw::Processor& p, const juce::MemoryBlock& chunk)
 {
     p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+}
+
+// A chunk laid out as JUCE writes one (magic number, text length, text and a
+// terminating zero) around any bytes at all.
+juce::MemoryBlock chunkAround (const char* bytes)
+{
+    const auto length = std::strlen (bytes) + 1;
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (length));
+    out.write (bytes, length);
+    return out.getMemoryBlock();
 }
 
 juce::MemoryBlock chunkFromXml (const char* xmlText)
@@ -114,6 +127,9 @@ TEST (ProcessorState, BadChunksLeaveEverySettingUntouched)
         juce::MemoryBlock (good.getData(), 9),
         noise,
         juce::MemoryBlock(),
+        // JUCE's XML reader loops for ever on this, and reads past the end of broken UTF-8.
+        chunkAround ("<TestUnit><a><?x?>b</a></TestUnit>"),
+        chunkAround ("<TestUnit><PARAM id=\"\xc3\" value=\"0.1\"/></TestUnit>"),
     };
 
     for (const auto& chunk : chunks)
@@ -138,6 +154,9 @@ TEST (ProcessorState, MissingPiecesFallBackAndCompareValuesAreClamped)
     EXPECT_TRUE (p.getOtherSlot().isEmpty());
     EXPECT_TRUE (p.getViewProperty ("displayOpen", juce::var()).isVoid());
     EXPECT_FLOAT_EQ (param (p, 0).getValue(), 0.2f);
+
+    restore (p, chunkFromXml (R"(<TestUnit><PARAM id="level" value="nan"/></TestUnit>)"));
+    EXPECT_FLOAT_EQ (param (p, 0).getValue(), param (p, 0).getDefaultValue()) << "a stored NaN takes the default";
 
     restore (p, chunkFromXml (R"(<TestUnit><COMPARE active="B"><OTHER preset="program:1">)"
                               R"(<P id="level" v="3.5"/><P id="on" v="-1"/></OTHER></COMPARE></TestUnit>)"));

@@ -226,6 +226,7 @@ TEST_F (UpdateManifest, RefusesBadEnvelopesInCheckOrder)
         { "not JSON", "{\"format\": ", notManifest },
         { "an array", "[\"quill-update-manifest/1\"]", notManifest },
         { "empty text", "", notManifest },
+        { "text that is not UTF-8", juce::String (juce::CharPointer_UTF8 ("{\"format\": \"\xc3\"}")), notManifest },
         { "brackets nested too deep to parse", juce::String::repeatedString ("[", 1048576), notManifest },
         { "another format version", envelope ("quill-update-manifest/2", good, signed64), notManifest },
         { "format in another case", envelope ("Quill-update-manifest/1", good, signed64), notManifest },
@@ -274,6 +275,9 @@ TEST_F (UpdateManifest, RefusesSignedPayloadsOfAnUnknownSchema)
         SCOPED_TRACE (c.what);
         expectRefused (openSigned (bytesOf (c.payload)), unknownSchema);
     }
+
+    const char notUtf8[] = "{\"schema\": 1, \"issued\": \"\xc3\"}";
+    expectRefused (openSigned (juce::MemoryBlock (notUtf8, sizeof notUtf8 - 1)), unknownSchema);
 }
 
 TEST_F (UpdateManifest, RefusesTheWholeManifestForAnyBadEntry)

@@ -1,6 +1,7 @@
 #include "UpdateManifest.h"
 
 #include "QuillJson.h"
+#include "QuillText.h"
 #include "UpdateUrl.h"
 
 #include <sodium.h>
@@ -76,6 +77,13 @@ std::optional<juce::MemoryBlock> fromBase64 (const juce::String& text)
     return bytes;
 }
 
+/** The bytes as text, or nothing when they are not well-formed UTF-8, which JUCE's string code trusts. */
+juce::String utf8Text (const juce::MemoryBlock& bytes)
+{
+    const auto text = bytes.toString();
+    return isWellFormedText (text) ? text : juce::String();
+}
+
 bool isIntegerOne (const juce::var& value)
 {
     if (value.isInt() || value.isInt64())
@@ -99,11 +107,15 @@ bool isLowerCaseHost (const juce::var& entry)
 //==============================================================================
 // The checks, in the order they run. The first that fails decides the result.
 
-/** The text is a JSON object. */
+/** The text is well-formed UTF-8 of a JSON object. */
 struct EnvelopeIsObject
 {
     static Outcome check (Reading& r)
     {
+        // Downloaded bytes that are not UTF-8 would mislead JUCE's string code; they are no manifest.
+        if (! isWellFormedText (r.text))
+            return notManifest();
+
         r.envelope = parseJson (r.text);
         return r.envelope.getDynamicObject() != nullptr ? Outcome() : notManifest();
     }
@@ -188,12 +200,12 @@ struct SignatureVerifies
     }
 };
 
-/** The payload is a JSON object of schema 1. */
+/** The payload is UTF-8 text of a JSON object of schema 1. */
 struct SchemaIsKnown
 {
     static Outcome check (Reading& r)
     {
-        r.content = parseJson (r.payload.toString());
+        r.content = parseJson (utf8Text (r.payload));
 
         if (r.content.getDynamicObject() != nullptr && isIntegerOne (r.content["schema"]))
             return {};

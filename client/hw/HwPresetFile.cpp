@@ -1,6 +1,7 @@
 #include "HwPresetFile.h"
 
 #include "HwProcessor.h"
+#include "QuillText.h"
 
 #include <cmath>
 
@@ -52,56 +53,9 @@ bool isFiniteNumber (const juce::String& text)
     return position.isEmpty() && std::isfinite (value);
 }
 
-// A preset nests two elements deep. The XML reader recurses once per level,
-// so a crafted file nested hundreds of thousands deep would exhaust the stack
-// before any check ran; such a file is refused before it is parsed.
+// A preset nests two elements deep; deeper text is refused before JUCE's
+// reader, which recurses once per level, could exhaust the stack on it.
 constexpr int maxElementDepth = 32;
-
-bool nestsTooDeeply (const juce::String& text)
-{
-    int depth = 0;
-    bool inTag = false;
-    juce::juce_wchar quote = 0, previous = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
-    {
-        const auto c = *p;
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (inTag)
-        {
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-            {
-                inTag = false;
-                if (previous == '/')
-                    --depth;
-            }
-        }
-        else if (c == '<' && p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-        {
-            const int end = juce::CharacterFunctions::indexOf (p, juce::CharPointer_ASCII ("-->"));
-            if (end < 0)
-                return false;
-            p += end + 2;
-        }
-        else if (c == '<' && p[1] == '/')
-        {
-            --depth;
-        }
-        else if (c == '<' && p[1] != '!' && p[1] != '?')
-        {
-            inTag = true;
-            if (++depth > maxElementDepth)
-                return true;
-        }
-    }
-    return false;
-}
 
 bool everyValueIsANumber (const juce::XmlElement& root)
 {
@@ -213,7 +167,7 @@ PresetResult check (const ProductInfo& product, const juce::String& expectedTag,
         return failureAbout (file, " is " + juce::String (size <= 0 ? "empty" : "too large to be a preset") + ", so it was not loaded.");
 
     const auto text = file.loadFileAsString();
-    auto xml = nestsTooDeeply (text) ? nullptr : juce::XmlDocument::parse (text);
+    auto xml = isReadableXml (text, maxElementDepth) ? juce::XmlDocument::parse (text) : nullptr;
     if (xml == nullptr || ! endsLikeTheRoot (text, *xml))
         return failureAbout (file, " is damaged or incomplete, so it was not loaded.");
 

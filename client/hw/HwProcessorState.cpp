@@ -3,6 +3,8 @@
 
 #include "HwProcessor.h"
 
+#include "QuillText.h"
+
 #include <cmath>
 
 namespace quillmoor::hw
@@ -19,6 +21,20 @@ juce::String groupOf (const juce::String& presetName)
 
 const juce::String userPrefix = "user:";
 const juce::String programPrefix = "program:";
+
+// Deeper than any state the processor writes, far shallower than the stack allows.
+constexpr int maxStateDepth = 32;
+
+// The XML text of a chunk where getXmlFromBinary reads it: after the magic
+// number and the text's length.
+juce::String chunkText (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return {};
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    return length > 0 ? juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length))
+                      : juce::String();
+}
 } // namespace
 
 //==============================================================================
@@ -340,7 +356,9 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A chunk from a damaged project can hold text that JUCE's XML reader cannot take safely.
+    const auto xml = isReadableXml (chunkText (data, sizeInBytes), maxStateDepth) ? getXmlFromBinary (data, sizeInBytes)
+                                                                                   : nullptr;
     if (xml == nullptr || ! xml->hasTagName (tree.state.getType()))
         return;
 
@@ -381,7 +399,9 @@ void Processor::restoreParametersFromTree()
         {
             const float stored = raw->load();
             const float target = std::isfinite (stored) ? ranged->convertTo0to1 (stored) : ranged->getDefaultValue();
-            if (std::abs (ranged->getValue() - target) > 1e-6f)
+            // Written so that a parameter the tree has already set to a stored
+            // NaN is caught too: a NaN fails every comparison.
+            if (! (std::abs (ranged->getValue() - target) <= 1e-6f))
                 ranged->setValueNotifyingHost (target);
         }
     }
