@@ -269,7 +269,7 @@ void finishWet (const float* const* wet, const float* const* gains, float* const
     using V = Vectors<Lanes>;
     constexpr float fullScale = 4.656612873077393e-10f;   // 2^-31
 
-    typename V::Bits frameStates;
+    typename V::Bits frameStates {};
     uint32_t perRun = 1u;
     for (int j = 0; j < Lanes; ++j)
     {
