@@ -8,6 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache
+    clang libclang-rt-14-dev
     juce-modules-source lv2-dev lilv-utils
     libsodium-dev libcurl4-gnutls-dev
     libgtest-dev googletest libgmock-dev libbenchmark-dev
