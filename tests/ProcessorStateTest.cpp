@@ -169,6 +169,31 @@ TEST (ProcessorState, MissingPiecesFallBackAndCompareValuesAreClamped)
     EXPECT_EQ (p.compareSlot(), hw::Processor::Slot::b);
 }
 
+TEST (ProcessorState, ChildrenADamagedChunkHoldsTwiceAreReadOnceAndSavedOnce)
+{
+    hw::Processor p (delayUnit (0));
+    restore (p, chunkFromXml (R"(<TestUnit><COMPARE active="B"/><HW_VIEW displayOpen="0"/>)"
+                              R"(<MIDI_MAPPINGS><MAP cc="7" ch="1" param="level"/></MIDI_MAPPINGS>)"
+                              R"(<COMPARE active="A"/><HW_VIEW displayOpen="1"/><MIDI_MAPPINGS/></TestUnit>)"));
+    EXPECT_EQ (p.compareSlot(), hw::Processor::Slot::b) << "the first COMPARE counts";
+    EXPECT_FALSE (static_cast<bool> (p.getViewProperty ("displayOpen", true)));
+    EXPECT_EQ (p.midiLearn().getMappings().size(), 1u);
+
+    const auto saved = stateOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    for (const char* type : { "COMPARE", "HW_VIEW", "MIDI_MAPPINGS" })
+    {
+        int count = 0;
+        for (const auto* child : xml->getChildWithTagNameIterator (type))
+            count += child != nullptr ? 1 : 0;
+        EXPECT_EQ (count, 1) << type;
+    }
+
+    restore (p, saved);
+    EXPECT_EQ (stateOf (p), saved) << "and the saved state reloads as it was saved";
+}
+
 TEST (ProcessorPrograms, StepThroughTheOrderAndFromAUserPreset)
 {
     auto unit = delayUnit (0);

@@ -22,6 +22,26 @@ juce::String groupOf (const juce::String& presetName)
 const juce::String userPrefix = "user:";
 const juce::String programPrefix = "program:";
 
+// A damaged chunk can hold a child twice. Only the first counts, and no other
+// may stay in the tree, where the next save would keep it and the next load
+// could find it first. Returns the first, taken out of the tree.
+juce::ValueTree takeFirstChild (juce::ValueTree& state, const juce::Identifier& type)
+{
+    const auto first = state.getChildWithName (type);
+    for (auto child = first; child.isValid(); child = state.getChildWithName (type))
+        state.removeChild (child, nullptr);
+    return first;
+}
+
+// The same for a child that stays in the tree: every copy after the first goes.
+void keepFirstChildOnly (juce::ValueTree& state, const juce::Identifier& type)
+{
+    const auto first = state.getChildWithName (type);
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (state.getChild (i).hasType (type) && state.getChild (i) != first)
+            state.removeChild (i, nullptr);
+}
+
 // Deeper than any state the processor writes, far shallower than the stack allows.
 constexpr int maxStateDepth = 32;
 
@@ -367,10 +387,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     const auto user = state.getProperty ("userPreset", juce::String()).toString();
     state.removeProperty ("program", nullptr);
     state.removeProperty ("userPreset", nullptr);
-    const auto compare = state.getChildWithName ("COMPARE");
-    const auto view = state.getChildWithName ("HW_VIEW");
-    state.removeChild (compare, nullptr);
-    state.removeChild (view, nullptr);
+    const auto compare = takeFirstChild (state, "COMPARE");
+    const auto view = takeFirstChild (state, "HW_VIEW");
+    keepFirstChildOnly (state, "MIDI_MAPPINGS");
 
     tree.replaceState (state);
     currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
