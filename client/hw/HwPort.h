@@ -97,9 +97,6 @@ public:
     const unit::Table* table;
     int unitIndex = 1;
     bool linkedCoefficients = false;
-    bool reference = false;
-    int gainRow = -1;
-    int couplingRow = -1;
     /** One channel's coupling high-pass: JUCE's first-order design, run in double. */
     struct CouplingFilter
     {
@@ -107,6 +104,9 @@ public:
         double state = 0.0;
     };
 
+    bool reference = false;
+    int gainRow = -1;
+    int couplingRow = -1;
     double gain[2] { 1.0, 1.0 };
     double couplingHz[2] { 0.0, 0.0 };
     CouplingFilter coupling[2];

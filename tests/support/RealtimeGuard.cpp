@@ -48,61 +48,25 @@ Function real (Function& slot, const char* name) noexcept
     return slot;
 }
 
+// Every C library function the binary interposes, once: the list below
+// declares a slot for each and resolves them all.
+#define QUILLMOOR_INTERPOSED(X)                                                        \
+    X (pthread_mutex_lock) X (pthread_rwlock_rdlock) X (pthread_rwlock_wrlock)         \
+    X (pthread_cond_wait) X (pthread_cond_timedwait) X (pthread_join)                  \
+    X (sem_wait) X (sem_timedwait) X (nanosleep) X (clock_nanosleep) X (usleep)        \
+    X (sleep) X (sched_yield) X (read) X (write) X (open) X (openat) X (fsync)         \
+    X (poll) X (select) X (syscall)
+
 #define QUILLMOOR_REAL_SLOT(name) decltype (&::name) real_##name = nullptr;
 #define QUILLMOOR_REAL(name) real (real_##name, #name)
+#define QUILLMOOR_RESOLVED(name) && QUILLMOOR_REAL (name) != nullptr
 
-QUILLMOOR_REAL_SLOT (pthread_mutex_lock)
-QUILLMOOR_REAL_SLOT (pthread_rwlock_rdlock)
-QUILLMOOR_REAL_SLOT (pthread_rwlock_wrlock)
-QUILLMOOR_REAL_SLOT (pthread_cond_wait)
-QUILLMOOR_REAL_SLOT (pthread_cond_timedwait)
-QUILLMOOR_REAL_SLOT (pthread_join)
-QUILLMOOR_REAL_SLOT (sem_wait)
-QUILLMOOR_REAL_SLOT (sem_timedwait)
-QUILLMOOR_REAL_SLOT (nanosleep)
-QUILLMOOR_REAL_SLOT (clock_nanosleep)
-QUILLMOOR_REAL_SLOT (usleep)
-QUILLMOOR_REAL_SLOT (sleep)
-QUILLMOOR_REAL_SLOT (sched_yield)
-QUILLMOOR_REAL_SLOT (read)
-QUILLMOOR_REAL_SLOT (write)
-QUILLMOOR_REAL_SLOT (open)
-QUILLMOOR_REAL_SLOT (openat)
-QUILLMOOR_REAL_SLOT (fsync)
-QUILLMOOR_REAL_SLOT (poll)
-QUILLMOOR_REAL_SLOT (select)
-QUILLMOOR_REAL_SLOT (syscall)
+QUILLMOOR_INTERPOSED (QUILLMOOR_REAL_SLOT)
 
 // Resolve every target before any test runs, so resolving never happens under a guard.
 bool resolveAll() noexcept
 {
-    const void* targets[] = {
-        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_mutex_lock)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_rwlock_rdlock)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_rwlock_wrlock)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_cond_wait)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_cond_timedwait)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (pthread_join)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (sem_wait)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (sem_timedwait)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (nanosleep)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (clock_nanosleep)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (usleep)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (sleep)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (sched_yield)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (read)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (write)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (open)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (openat)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (fsync)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (poll)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (select)),
-        reinterpret_cast<void*> (QUILLMOOR_REAL (syscall)),
-    };
-    for (const auto* target : targets)
-        if (target == nullptr)
-            return false;
-    return true;
+    return true QUILLMOOR_INTERPOSED (QUILLMOOR_RESOLVED);
 }
 
 const bool resolved = resolveAll();

@@ -141,23 +141,30 @@ void rampFrames (const DetectorRamps& start, BrevitorEngine::Smoothed which, int
     forEachFrame (frames, ramp, [&] (int m) { out[m] = ramp[which]; });
 }
 
-// Frames rounded up to whole runs, which hold whole vectors of every build;
-// the planes and the scratch are padded for it.
-int wholeRuns (int frames) noexcept
+// Two detector ramps frame by frame, side by side in the scratch, over the
+// frames rounded up to whole runs: every build's vectors fit a run, and the
+// planes and the scratch are padded for it.
+struct RampPlanes
 {
-    return (frames + kernels::planeRun - 1) / kernels::planeRun * kernels::planeRun;
+    float* first;
+    float* second;
+};
+
+RampPlanes rampPlanes (const DetectorRamps& start, BrevitorEngine::Smoothed first, BrevitorEngine::Smoothed second,
+                       int frames, float* scratch) noexcept
+{
+    const int count = (frames + kernels::planeRun - 1) / kernels::planeRun * kernels::planeRun;
+    rampFrames (start, first, count, scratch);
+    rampFrames (start, second, count, scratch + count);
+    return { scratch, scratch + count };
 }
 
 // Each cell's level becomes its overshoot, on whole vectors of frames.
 void overshoots (const kernels::KernelSet& simd, int frames, int cellCount, const DetectorRamps& start,
                  float* const* cells, float* scratch) noexcept
 {
-    const int count = wholeRuns (frames);
-    float* slopes = scratch;
-    float* thresholds = scratch + count;
-    rampFrames (start, BrevitorEngine::slope, count, slopes);
-    rampFrames (start, BrevitorEngine::thresholdLn, count, thresholds);
-    simd.overshoots (cells, cellCount, slopes, thresholds, frames);
+    const auto ramp = rampPlanes (start, BrevitorEngine::slope, BrevitorEngine::thresholdLn, frames, scratch);
+    simd.overshoots (cells, cellCount, ramp.first, ramp.second, frames);
 }
 
 // The tilt equaliser's pass: the phase planes of every channel, the
@@ -234,12 +241,8 @@ void chargesAndTilt (int frames, DetectorRamps& ramp, float* const* cells, CellM
 void gainsFromCharges (const kernels::KernelSet& simd, int frames, int channels, const DetectorRamps& start,
                        float* const* cells, float* scratch) noexcept
 {
-    const int count = wholeRuns (frames);
-    float* links = scratch;
-    float* floors = scratch + count;
-    rampFrames (start, BrevitorEngine::link, count, links);
-    rampFrames (start, BrevitorEngine::grFloor, count, floors);
-    simd.gains (cells, channels, links, floors, frames);
+    const auto ramp = rampPlanes (start, BrevitorEngine::link, BrevitorEngine::grFloor, frames, scratch);
+    simd.gains (cells, channels, ramp.first, ramp.second, frames);
 }
 } // namespace
 

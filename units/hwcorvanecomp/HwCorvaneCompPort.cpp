@@ -20,7 +20,7 @@ struct CalibratedControl
     bool isSlope;   // the ratio's row scales the output slope 1 - s, not s itself
 };
 
-const CalibratedControl controls[6] = {
+const CalibratedControl controls[HwCorvaneCompPort::calibratedControls] = {
     { laws::threshold, -18.0, 16.0, false },
     { laws::attack, 0.0, 150.0, false },
     { laws::release, 5.0, 1200.0, false },
@@ -32,7 +32,7 @@ const CalibratedControl controls[6] = {
 // Calibration rows by control: threshold 0, attack 1, release 2, ratio 3,
 // EQ frequency 4, EQ gain 5. The controls' value order puts EQ gain before
 // EQ frequency.
-constexpr int rowOfControl[6] = { 0, 1, 2, 3, 5, 4 };
+constexpr int rowOfControl[HwCorvaneCompPort::calibratedControls] = { 0, 1, 2, 3, 5, 4 };
 
 int sanitisedBlock (int blockSize)
 {

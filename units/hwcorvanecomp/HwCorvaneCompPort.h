@@ -35,8 +35,11 @@ public:
     /** The engine, for measurements. */
     const qx::BrevitorEngine& engineState() const noexcept { return engine; }
 
-    /** The normalised position the engine receives for one of the six calibrated
-        controls (0 threshold, 1 attack, 2 release, 3 ratio, 4 EQ gain, 5 EQ frequency). */
+    /** The controls the hardware calibration moves: 0 threshold, 1 attack,
+        2 release, 3 ratio, 4 EQ gain, 5 EQ frequency. */
+    static constexpr int calibratedControls = 6;
+
+    /** The normalised position the engine receives for one of the calibrated controls. */
     double calibrated (int control, float normalised) const noexcept;
 
 private:
@@ -56,7 +59,7 @@ private:
     int maxBlock = 1;
     float reductionDb = 0.0f;
     quillmoor::hw::UnitLayer layer;
-    Calibration lastCalibration[6];
+    Calibration lastCalibration[calibratedControls];
 };
 
 } // namespace hwcorvanecomp
