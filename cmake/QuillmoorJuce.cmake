@@ -8,7 +8,8 @@ pkg_check_modules(QUILLMOOR_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorb
 
 # quillmoor_add_juce_library(<name> MODULES <module targets> DEFINITIONS <settings>)
 # compiles the modules into <name>; its consumers compile against the same
-# module headers and settings.
+# module headers and settings. <name>_headers carries only those headers and
+# settings, for a library whose users each link the JUCE library they need.
 function(quillmoor_add_juce_library name)
     cmake_parse_arguments(arg "" "" "MODULES;DEFINITIONS" ${ARGN})
     add_library(${name} STATIC)
@@ -28,6 +29,11 @@ function(quillmoor_add_juce_library name)
     target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
 
+    add_library(${name}_headers INTERFACE)
+    target_include_directories(${name}_headers INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name}_headers INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_link_libraries(${name}_headers INTERFACE juce::juce_recommended_config_flags)
+
     set_target_properties(${name} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         VISIBILITY_INLINES_HIDDEN ON
@@ -45,3 +51,10 @@ quillmoor_add_juce_library(quillmoor_juce
     DEFINITIONS
         JUCE_USE_CURL=1
         JUCE_VST3_CAN_REPLACE_VST2=0)
+
+# The audio and DSP modules alone, without any GUI module: the engine, the
+# audio core and their tests build against these.
+quillmoor_add_juce_library(quillmoor_juce_dsp
+    MODULES
+        juce::juce_dsp
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS)

@@ -4,7 +4,7 @@
 // sixteen parameters with their readings, the preset, the port factory, the
 // faceplate bindings and the calibration table measured on the hardware.
 
-#include "HwPort.h"
+#include "HwCorvaneCompCalibration.h"
 #include "HwUnitSpec.h"
 
 #include <vector>
@@ -17,8 +17,5 @@ quillmoor::hw::UnitSpec makeUnit();
 
 /** The sixteen parameters, in the order the port receives their values. */
 std::vector<quillmoor::hw::ParamSpec> table();
-
-/** The calibration coefficients measured on the hardware specimens. */
-const quillmoor::unit::Table& calibration();
 
 } // namespace hwcorvanecomp

@@ -1,7 +1,7 @@
 #include "HwCorvaneCompPort.h"
 
+#include "HwCorvaneCompCalibration.h"
 #include "HwCorvaneCompLaws.h"
-#include "HwCorvaneCompUnit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "HwCorvaneCompUnit.h"
+#include "HwCorvaneCompCalibration.h"
 
 namespace hwcorvanecomp
 {
