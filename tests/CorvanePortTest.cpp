@@ -115,7 +115,7 @@ TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
 {
     quillmoor::hw::Processor processor (makeUnit());
     processor.prepareToPlay (48000.0, 256);
-    processor.port().setReference (true);   // compare before the output trim and coupling
+    processor.setReference (true);   // compare before the output trim and coupling
     processor.parameterTree().getParameter ("active")->setValueNotifyingHost (0.0f);
 
     const int n = 1024;
@@ -130,7 +130,7 @@ TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
         processor.processBlock (buffer, midi);
         outL.insert (outL.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
         outR.insert (outR.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
-        EXPECT_EQ (processor.port().gainReductionDb(), 0.0f);
+        EXPECT_EQ (processor.taps().latestGrDb(), 0.0f);
     }
 
     for (int i = 0; i < n; ++i)

@@ -290,7 +290,7 @@ TEST (UndoHistory, RecordsOneEntryPerGestureAndSkipsNoOps)
     auto& level = param (p, 0);
 
     turn (level, { 0.1f, 0.2f, 0.3f, 0.4f });
-    EXPECT_EQ (history.stacks.undo.size(), 1u) << "one turn, one entry: the state before it";
+    EXPECT_EQ (history.numUndoPoints(), 1) << "one turn, one entry: the state before it";
 
     turn (level, { 0.9f, 0.4f });
     turn (level, { 0.4f });
@@ -315,7 +315,7 @@ TEST (UndoHistory, KeepsTheLatest128AndIgnoresOtherThreads)
 
     for (int i = 1; i <= 200; ++i)
         turn (level, { static_cast<float> (i) / 200.0f });
-    EXPECT_EQ (history.stacks.undo.size(), 128u);
+    EXPECT_EQ (history.numUndoPoints(), 128);
 
     int undos = 0;
     while (history.canUndo())
@@ -329,7 +329,7 @@ TEST (UndoHistory, KeepsTheLatest128AndIgnoresOtherThreads)
     history.clear();
     std::thread host ([&] { turn (level, { 0.05f }); });
     host.join();
-    EXPECT_TRUE (history.stacks.undo.empty()) << "a host gesture from its own thread makes no entry";
+    EXPECT_TRUE (history.numUndoPoints() == 0) << "a host gesture from its own thread makes no entry";
 }
 
 TEST (UndoHistory, UndoingAProgramLoadRestoresItsName)

@@ -13,9 +13,10 @@ using quillmoor::testing::delayUnit;
 
 namespace
 {
-DelayPort& delayPortOf (hw::Processor& p)
+// Each test reaches the port of the one processor it made.
+DelayPort& madePort()
 {
-    return dynamic_cast<DelayPort&> (p.port());
+    return *quillmoor::testing::lastMadeDelayPort;
 }
 
 void setMono (hw::Processor& p)
@@ -118,7 +119,7 @@ TEST (ProcessorMono, FeedsThePortSilenceOrACopyOfTheLeft)
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
 
-        auto& port = delayPortOf (p);
+        auto& port = madePort();
         EXPECT_EQ (port.rightWasSilent, silence);
         EXPECT_EQ (port.rightMatchedLeft, ! silence);
         EXPECT_EQ (buffer.getSample (0, 99), 0.25f + 99 * 0.001f) << "the left channel is processed in place";
@@ -152,7 +153,7 @@ TEST (ProcessorLatency, AChangeInThePortReachesTheHostFromTheMessageThread)
 {
     hw::Processor p (delayUnit (10));
     p.prepareToPlay (48000.0, 64);
-    delayPortOf (p).delay = 20;
+    madePort().delay = 20;
 
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();
@@ -168,7 +169,7 @@ TEST (ProcessorLatency, AChangeInThePortReachesTheHostFromTheMessageThread)
 TEST (ProcessorPreparation, PreparesOnceThenReconfiguresOrStops)
 {
     hw::Processor p (delayUnit (0));
-    auto& port = delayPortOf (p);
+    auto& port = madePort();
 
     p.prepareToPlay (44100.0, 64);
     p.prepareToPlay (44100.0, 64);
@@ -182,7 +183,7 @@ TEST (ProcessorPreparation, PreparesOnceThenReconfiguresOrStops)
 TEST (ProcessorPreparation, FirstBlockSettlesThePortAtTheUsersValues)
 {
     hw::Processor p (delayUnit (0));
-    auto& port = delayPortOf (p);
+    auto& port = madePort();
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();
     juce::MidiBuffer midi;

@@ -25,9 +25,9 @@ void play (Taps& taps, int samples, bool stereo, int& counter)
             left[static_cast<size_t> (i)] = static_cast<float> (++counter);
             right[static_cast<size_t> (i)] = 0.5f * left[static_cast<size_t> (i)];
         }
-        if (taps.areStreamsEnabled())
-            taps.inMid.pushMid (left.data(), stereo ? right.data() : nullptr, n);
-        taps.tapOutput (left.data(), stereo ? right.data() : nullptr, n, MeterFrame {});
+        const bool streams = taps.areStreamsEnabled();
+        taps.tapInput (left.data(), stereo ? right.data() : nullptr, n, streams);
+        taps.tapOutput (left.data(), stereo ? right.data() : nullptr, n, MeterFrame {}, streams);
     }
 }
 } // namespace
@@ -82,7 +82,7 @@ TEST (UiFeed, FrameQueueDropsTheNewestWhenFull)
     {
         MeterFrame frame;
         frame.grDb = static_cast<float> (-i);
-        taps->tapOutput (block.data(), block.data(), 16, frame);
+        taps->tapOutput (block.data(), block.data(), 16, frame, false);
     }
     EXPECT_EQ (taps->latestGrDb(), -2999.0f);
 

@@ -69,6 +69,9 @@ private:
     int position = 0;
 };
 
+/** The DelayPort that delayUnit's factory made last: the port of the newest processor. */
+inline DelayPort* lastMadeDelayPort = nullptr;
+
 /** A unit of two knobs and a switch around a DelayPort. */
 inline hw::UnitSpec delayUnit (int latency, bool monoFeedsSilence = true)
 {
@@ -98,7 +101,12 @@ inline hw::UnitSpec delayUnit (int latency, bool monoFeedsSilence = true)
 
     unit.params = { level, mode, on };
     unit.presets = { { "Init", {} }, { "Loud", { { "level", 9.0f } } } };
-    unit.makePort = [latency] { return std::make_unique<DelayPort> (latency); };
+    unit.makePort = [latency]
+    {
+        auto port = std::make_unique<DelayPort> (latency);
+        lastMadeDelayPort = port.get();
+        return port;
+    };
     unit.monoFeedsSilence = monoFeedsSilence;
     return unit;
 }

@@ -26,32 +26,38 @@ BlockLevel measureLevel (const float* left, const float* right, int numSamples) 
     return { peak, counted > 0 ? static_cast<float> (sum / counted) : 0.0f };
 }
 
-void Taps::tapOutput (const float* left, const float* right, int numSamples, MeterFrame frame) noexcept
+void Taps::tapInput (const float* left, const float* right, int numSamples, bool withStreams) noexcept
+{
+    if (withStreams)
+        inMid.pushMid (left, right, numSamples);
+}
+
+void Taps::tapOutput (const float* left, const float* right, int numSamples, MeterFrame frame, bool withStreams) noexcept
 {
     const auto level = measureLevel (left, right, numSamples);
     frame.outPeak = level.peak;
     frame.outMeanSquare = level.meanSquare;
     frame.numSamples = numSamples;
 
-    if (areStreamsEnabled())
+    if (withStreams)
     {
         outMid.pushMid (left, right, numSamples);
         outSide.pushSide (left, right, numSamples);
     }
 
-    lastGrDb = frame.grDb;
+    lastGrDb.store (frame.grDb, std::memory_order_relaxed);
 
     const auto scope = frames.write (1);
     if (scope.blockSize1 > 0)
         frameStore[static_cast<size_t> (scope.startIndex1)] = frame;
 }
 
-void Taps::reset() noexcept
+void Taps::markStale() noexcept
 {
-    frames.reset();
-    inMid.reset();
-    outMid.reset();
-    outSide.reset();
+    framesStale.markStale();
+    inMid.markStale();
+    outMid.markStale();
+    outSide.markStale();
 }
 
 } // namespace quillmoor::hw

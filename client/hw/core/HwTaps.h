@@ -3,7 +3,9 @@
 // The audio thread's one-way hand-over of metering to the editor: one frame of
 // levels per block and, while a display wants them, three sample streams.
 // Nothing here waits or allocates on the audio side; a full queue drops the
-// newest data.
+// newest data. Only the reading side ever moves a queue's read position, so
+// a preparation that makes queued data stale says so with a generation
+// number, and the reader throws that data away.
 
 #include <juce_core/juce_core.h>
 
@@ -40,6 +42,28 @@ BlockLevel measureLevel (const float* left, const float* right, int numSamples) 
 // A juce::AbstractFifo keeps one slot free to tell full from empty, so every
 // queue here is one slot larger than the number of items it must hold.
 
+/** Tells a queue's reader that what was queued before the latest preparation is stale. */
+class StaleMark
+{
+public:
+    /** Writing side: everything queued so far is stale. */
+    void markStale() noexcept { generation.fetch_add (1, std::memory_order_release); }
+
+    /** Reading side: true once after each markStale(), when the reader must drop what is ready. */
+    bool readerMustDrop() noexcept
+    {
+        const auto now = generation.load (std::memory_order_acquire);
+        if (now == seen)
+            return false;
+        seen = now;
+        return true;
+    }
+
+private:
+    std::atomic<unsigned> generation { 0 };
+    unsigned seen = 0;   // the reader's own
+};
+
 /** A single-producer, single-consumer stream of samples with a fixed capacity. */
 template <int Capacity>
 class SampleStream
@@ -63,13 +87,18 @@ public:
     template <typename Consumer>
     void drain (Consumer&& consume)
     {
+        if (stale.readerMustDrop())
+            fifo.read (fifo.getNumReady());
+
         const auto scope = fifo.read (fifo.getNumReady());
         for (int i = 0; i < scope.blockSize1; ++i) consume (samples[static_cast<size_t> (scope.startIndex1 + i)]);
         for (int i = 0; i < scope.blockSize2; ++i) consume (samples[static_cast<size_t> (scope.startIndex2 + i)]);
     }
 
     int numReady() const noexcept { return fifo.getNumReady(); }
-    void reset() noexcept { fifo.reset(); }
+
+    /** Writing side: what is queued now is stale; the reader drops it at its next drain. */
+    void markStale() noexcept { stale.markStale(); }
 
 private:
     template <typename Source>
@@ -83,6 +112,7 @@ private:
 
     juce::AbstractFifo fifo { Capacity + 1 };
     std::unique_ptr<float[]> samples;
+    StaleMark stale;
 };
 
 /** The processor's metering: the frame queue, the three streams and the newest reading. */
@@ -92,11 +122,14 @@ public:
     static constexpr int frameCapacity = 1024;
     static constexpr int streamCapacity = 32768;
 
-    /** Meters the processed block, feeds the output streams and publishes the frame. */
-    void tapOutput (const float* left, const float* right, int numSamples, MeterFrame frame) noexcept;
+    /** Feeds the input stream when the block's stream switch (read once per block) is on. */
+    void tapInput (const float* left, const float* right, int numSamples, bool withStreams) noexcept;
 
-    /** Empties every queue (at preparation). */
-    void reset() noexcept;
+    /** Meters the processed block, feeds the output streams when withStreams, and publishes the frame. */
+    void tapOutput (const float* left, const float* right, int numSamples, MeterFrame frame, bool withStreams) noexcept;
+
+    /** Writing side, at preparation: everything queued so far is stale and will not be read. */
+    void markStale() noexcept;
 
     /** Turns the sample streams on or off (editor's timer). */
     void setStreamsEnabled (bool enabled) noexcept { streamsEnabled.exchange (enabled); }
@@ -106,13 +139,16 @@ public:
     template <typename Consumer>
     void drainFrames (Consumer&& consume)
     {
+        if (framesStale.readerMustDrop())
+            frames.read (frames.getNumReady());
+
         const auto scope = frames.read (frames.getNumReady());
         for (int i = 0; i < scope.blockSize1; ++i) consume (frameStore[static_cast<size_t> (scope.startIndex1 + i)]);
         for (int i = 0; i < scope.blockSize2; ++i) consume (frameStore[static_cast<size_t> (scope.startIndex2 + i)]);
     }
 
     /** The gain reduction of the newest block. */
-    float latestGrDb() const noexcept { return lastGrDb; }
+    float latestGrDb() const noexcept { return lastGrDb.load (std::memory_order_relaxed); }
 
     SampleStream<streamCapacity> inMid;
     SampleStream<streamCapacity> outMid;
@@ -121,8 +157,9 @@ public:
 private:
     juce::AbstractFifo frames { frameCapacity + 1 };
     std::vector<MeterFrame> frameStore = std::vector<MeterFrame> (frameCapacity + 1);
+    StaleMark framesStale;
     std::atomic<bool> streamsEnabled { false };
-    float lastGrDb = 0.0f;
+    std::atomic<float> lastGrDb { 0.0f };
 };
 
 } // namespace quillmoor::hw

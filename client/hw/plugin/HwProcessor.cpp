@@ -66,8 +66,6 @@ Processor::Processor (UnitSpec unitSpec)
     bypass = tree.getParameter (bypassId);
     values.assign (spec.params.size(), 0.0f);
 
-    programs = buildProgramOrder();
-
     const int latency = unitPort->latencySamples();
     setLatencySamples (latency);
     reported = latency;
@@ -80,6 +78,7 @@ Processor::Processor (UnitSpec unitSpec)
 Processor::~Processor()
 {
     latencyWatch.stopTimer();
+    messageThreadRestore.cancelPendingUpdate();
 }
 
 const juce::String Processor::getName() const { return spec.product.name; }
@@ -131,9 +130,12 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     reported = latency;
     wanted.exchange (latency);
 
-    meterTaps.reset();
+    meterTaps.markStale();
     sizeDryRing (latency);
     settlePending = true;
+
+    bypassStep = static_cast<float> (1.0 / std::max (1.0, std::round (bypassFadeSeconds * sampleRate)));
+    bypassSnapPending = true;
 }
 
 void Processor::reset()
@@ -142,6 +144,7 @@ void Processor::reset()
         unitPort->stop();
     clearDry();
     settlePending = true;
+    bypassSnapPending = true;
 }
 
 void Processor::sizeDryRing (int latency)
@@ -167,9 +170,6 @@ void Processor::clearDry() noexcept
 
 void Processor::keepDry (const float* left, const float* right, int numSamples) noexcept
 {
-    if (dryLength == 0)
-        return;
-
     const int mask = dryLength - 1;
     const float* channels[] = { left, right };
     for (size_t ch = 0; ch < 2; ++ch)
@@ -183,34 +183,41 @@ void Processor::keepDry (const float* left, const float* right, int numSamples) 
     dryWrite = (dryWrite + numSamples) & mask;
 }
 
-void Processor::delayDry (float* left, float* right, int numSamples) noexcept
+// Mixes the input delayed by the reported latency into the processed samples
+// just kept, moving the dry share a step a sample toward where the bypass
+// stands: an equal-gain crossfade between two aligned signals.
+void Processor::blendDry (float* left, float* right, int numSamples) noexcept
 {
-    if (dryLength == 0)
-        return;
-
-    const int latency = reported.load (std::memory_order_relaxed);
-    const int delay = std::min (latency, dryLength - 1);
-    if (latency < 0 || delay == 0)
+    const float target = bypass->getValue() >= 0.5f ? 1.0f : 0.0f;
+    if (bypassSnapPending)
     {
-        keepDry (left, right, numSamples);
-        return;
+        bypassMix = target;
+        bypassSnapPending = false;
     }
+    if (bypassMix == 0.0f && target == 0.0f)
+        return;
 
     const int mask = dryLength - 1;
+    const int delay = juce::jlimit (0, dryLength - 1, reported.load (std::memory_order_relaxed));
+    const int start = dryWrite - numSamples;
     float* channels[] = { left, right };
+    const float mixAtStart = bypassMix;
+
     for (size_t ch = 0; ch < 2; ++ch)
     {
         if (channels[ch] == nullptr)
             continue;
-        float* ring = dryRing.data() + ch * static_cast<size_t> (dryLength);
+        const float* ring = dryRing.data() + ch * static_cast<size_t> (dryLength);
+        float* out = channels[ch];
+        float mix = mixAtStart;
         for (int i = 0; i < numSamples; ++i)
         {
-            const int position = (dryWrite + i) & mask;
-            ring[position] = channels[ch][i];
-            channels[ch][i] = ring[(position - delay) & mask];
+            mix = target > mix ? std::min (target, mix + bypassStep) : std::max (target, mix - bypassStep);
+            const float dry = ring[(start + i - delay) & mask];
+            out[i] = mix == 1.0f ? dry : out[i] + mix * (dry - out[i]);
         }
+        bypassMix = mix;
     }
-    dryWrite = (dryWrite + numSamples) & mask;
 }
 
 //==============================================================================
@@ -232,28 +239,38 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     float* left = buffer.getWritePointer (0);
     float* right = c >= 2 ? buffer.getWritePointer (1) : nullptr;
 
+    // One reading of the stream switch for the whole block keeps the input
+    // and output streams the same length.
+    const bool streams = meterTaps.areStreamsEnabled();
+
     MeterFrame frame;
     frame.bypassed = bypass->getValue() >= 0.5f;
 
     const auto input = measureLevel (left, right, n);
     frame.inPeak = input.peak;
     frame.inMeanSquare = input.meanSquare;
+    meterTaps.tapInput (left, right, n, streams);
 
-    if (meterTaps.areStreamsEnabled())
-        meterTaps.inMid.pushMid (left, right, n);
+    // The unit keeps running while bypassed, so a fade in either direction
+    // meets a signal that is current, not a burst of stale state.
+    applyParameters();
+    const int chunk = dryLength - std::min (reported.load (std::memory_order_relaxed), dryLength - 1);
+    for (int offset = 0; offset < n; offset += chunk)
+    {
+        const int length = std::min (chunk, n - offset);
+        float* chunkRight = right != nullptr ? right + offset : nullptr;
+        keepDry (left + offset, chunkRight, length);
+        runPort (left + offset, chunkRight, length);
+        blendDry (left + offset, chunkRight, length);
+    }
 
-    if (frame.bypassed)
-        delayDry (left, right, n);
-    else
-        processActive (left, right, n, frame);
-
-    meterTaps.tapOutput (left, right, n, frame);
+    frame.grDb = unitPort->gainReductionDb();
+    frame.thresholdDb = unitPort->thresholdDb();
+    meterTaps.tapOutput (left, right, n, frame, streams);
 }
 
-void Processor::processActive (float* left, float* right, int numSamples, MeterFrame& frame) noexcept
+void Processor::applyParameters() noexcept
 {
-    keepDry (left, right, numSamples);
-
     for (size_t i = 0; i < params.size(); ++i)
         values[i] = params[i]->getValue();
     unitPort->apply (values.data());
@@ -268,16 +285,16 @@ void Processor::processActive (float* left, float* right, int numSamples, MeterF
     }
 
     wanted.store (unitPort->latencySamples(), std::memory_order_relaxed);
+}
 
+void Processor::runPort (float* left, float* right, int numSamples) noexcept
+{
     if (right != nullptr)
         unitPort->process (left, right, numSamples);
     else if (spec.portTakesMono)
         unitPort->process (left, nullptr, numSamples);
     else
         processMono (left, numSamples);
-
-    frame.grDb = unitPort->gainReductionDb();
-    frame.thresholdDb = unitPort->thresholdDb();
 }
 
 void Processor::processMono (float* left, int numSamples) noexcept
@@ -321,22 +338,15 @@ int Processor::bypassIndex() const
     return bypass != nullptr ? bypass->getParameterIndex() : -1;
 }
 
-// The host may read the state (and with it the view tree) from any thread.
 juce::var Processor::getViewProperty (const juce::Identifier& name, const juce::var& defaultValue) const
 {
-    const juce::ScopedLock lock (compareLock);
-    return viewTree.getProperty (name, defaultValue);
+    return view.get (name, defaultValue);
 }
 
 void Processor::setViewProperty (const juce::Identifier& name, const juce::var& value)
 {
-    {
-        const juce::ScopedLock lock (compareLock);
-        if (viewTree.hasProperty (name) && viewTree.getProperty (name) == value)
-            return;
-        viewTree.setProperty (name, value, nullptr);
-    }
-    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    if (view.set (name, value))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 } // namespace quillmoor::hw

@@ -4,11 +4,14 @@
 // parameters, a latency-matched bypass, the unit's Port on the audio thread,
 // metering taps, programs and host state.
 
+#include "HwCompareSlots.h"
 #include "HwMidiLearn.h"
 #include "HwPort.h"
+#include "HwProgramList.h"
 #include "HwTaps.h"
 #include "HwUndoHistory.h"
 #include "HwUnitSpec.h"
+#include "HwViewProperties.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -52,7 +55,7 @@ public:
 
     //==============================================================================
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram.load(); }
+    int getCurrentProgram() override { return programList.current(); }
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -62,17 +65,13 @@ public:
 
     //==============================================================================
     /** The A/B compare slots. */
-    enum class Slot
-    {
-        a = 0,
-        b = 1
-    };
+    using Slot = CompareSlots::Slot;
 
     /** Sets every unit parameter to the preset's value, or its default where it lists none. */
     void applyPreset (const Preset& preset);
 
     /** The order in which programs are stepped: ungrouped presets first, then each group. */
-    const std::vector<int>& programOrder() const noexcept { return programs; }
+    const std::vector<int>& programOrder() const noexcept { return programList.order(); }
 
     /** Moves through the program order by delta, wrapping; from a user preset to its first or last. */
     void stepPreset (int delta);
@@ -113,6 +112,9 @@ public:
     /** A copy of the stored settings of the slot not being edited. */
     Snapshot getOtherSlot() const;
 
+    /** The factory programs, the current one and the user preset's name. */
+    const ProgramList& programs() const noexcept { return programList; }
+
     /** The plug-in's own undo history. */
     UndoHistory& undoHistory() noexcept { return undo; }
 
@@ -137,9 +139,14 @@ public:
     /** Sets a view property and marks the project as modified when it changed. */
     void setViewProperty (const juce::Identifier& name, const juce::var& value);
 
+    /** Switches the unit between calibrated and nominal behaviour (safe from any thread). */
+    void setReference (bool shouldBeReference) { unitPort->setReference (shouldBeReference); }
+
+    /** The host bypass crossfades over this long, so switching it never clicks. */
+    static constexpr double bypassFadeSeconds = 0.01;
+
     const UnitSpec& unitSpec() const noexcept { return spec; }
     juce::AudioProcessorValueTreeState& parameterTree() noexcept { return tree; }
-    Port& port() noexcept { return *unitPort; }
     Taps& taps() noexcept { return meterTaps; }
     int dryRingLength() const noexcept { return dryLength; }
     int reportedLatency() const noexcept { return reported.load(); }
@@ -156,20 +163,30 @@ private:
         Processor& owner;
     };
 
-    void processActive (float* left, float* right, int numSamples, MeterFrame& frame) noexcept;
+    // What a state restore leaves to the message thread, whose timers and
+    // editor walk MIDI learn and the undo histories.
+    class MessageThreadRestore : public juce::AsyncUpdater
+    {
+    public:
+        explicit MessageThreadRestore (Processor& p) : owner (p) {}
+        void handleAsyncUpdate() override;
+
+    private:
+        Processor& owner;
+    };
+
+    void applyParameters() noexcept;
+    void settleIfPending() noexcept;
+    void runPort (float* left, float* right, int numSamples) noexcept;
     void processMono (float* left, int numSamples) noexcept;
     void keepDry (const float* left, const float* right, int numSamples) noexcept;
-    void delayDry (float* left, float* right, int numSamples) noexcept;
+    void blendDry (float* left, float* right, int numSamples) noexcept;
     void sizeDryRing (int latency);
     void setParameterInGesture (juce::AudioProcessorParameter& parameter, float normalised);
     void setUnitParameters (const std::function<float (size_t index, float defaultValue)>& target);
-    std::vector<int> buildProgramOrder() const;
-    juce::ValueTree compareState() const;
     juce::ValueTree copyTreeState();
-    void restoreCompareState (const juce::ValueTree& compare);
     void restoreParametersFromTree();
 
-    juce::String userPreset;
     UnitSpec spec;
     juce::AudioProcessorValueTreeState tree;
     std::unique_ptr<Port> unitPort;
@@ -180,19 +197,24 @@ private:
     std::vector<float> dryRing;
     int dryLength = 0;
     int dryWrite = 0;
-    std::vector<int> programs;
+    float bypassMix = 0.0f;  // the dry path's share of the output: 0 processing, 1 bypassed
+    float bypassStep = 1.0f; // how far the mix moves in one sample
+    bool bypassSnapPending = false; // the first block after preparation starts where the bypass stands, unfaded
     Taps meterTaps;
     double preparedRate = 0.0;
     int prepares = 0;
     bool settlePending = false;
-    std::atomic<int> currentProgram { 0 };
     UndoHistory undo;
-    juce::CriticalSection compareLock;
-    MidiLearn learn { tree, compareLock };
-    Slot slot = Slot::a;
-    Snapshot otherSlot;
-    UndoHistory::Stacks otherStacks;
-    juce::ValueTree viewTree { "HW_VIEW" };
+    // Guards what a host may read or replace from any thread while the message
+    // thread edits it: the parameter tree's state (MIDI mappings included), the
+    // user preset's name, the A/B compare slots and the view properties. It is
+    // never taken on the audio thread.
+    juce::CriticalSection stateLock;
+    ProgramList programList { spec.presets, stateLock };
+    CompareSlots compare { stateLock };
+    ViewProperties view { stateLock };
+    MidiLearn learn { tree, stateLock };
+    MessageThreadRestore messageThreadRestore { *this };
     std::atomic<int> wanted { 0 };
     std::atomic<int> reported { 0 };
     LatencyWatch latencyWatch { *this };

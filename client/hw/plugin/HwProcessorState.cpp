@@ -1,114 +1,39 @@
-// What the processor remembers beyond the parameter values: programs, the
-// user preset name, the A/B compare slots and the host state chunk.
+// The processor's operations on what it remembers beyond the parameter
+// values: programs, the user preset, the A/B compare slots and the host state
+// chunk. Each change that sets several parameters takes one undo checkpoint
+// and applies its values with recording suppressed.
 
 #include "HwProcessor.h"
-
-#include "QuillText.h"
+#include "HwStateChunk.h"
 
 #include <cmath>
 
 namespace quillmoor::hw
 {
 
-namespace
-{
-// Host programs: a name "Group / Member" belongs to Group.
-juce::String groupOf (const juce::String& presetName)
-{
-    const int separator = presetName.indexOf (" / ");
-    return separator > 0 ? presetName.substring (0, separator) : juce::String();
-}
-
-const juce::String userPrefix = "user:";
-const juce::String programPrefix = "program:";
-
-// A damaged chunk can hold a child twice. Only the first counts, and no other
-// may stay in the tree, where the next save would keep it and the next load
-// could find it first. Returns the first, taken out of the tree.
-juce::ValueTree takeFirstChild (juce::ValueTree& state, const juce::Identifier& type)
-{
-    const auto first = state.getChildWithName (type);
-    for (auto child = first; child.isValid(); child = state.getChildWithName (type))
-        state.removeChild (child, nullptr);
-    return first;
-}
-
-// The same for a child that stays in the tree: every copy after the first goes.
-void keepFirstChildOnly (juce::ValueTree& state, const juce::Identifier& type)
-{
-    const auto first = state.getChildWithName (type);
-    for (int i = state.getNumChildren(); --i >= 0;)
-        if (state.getChild (i).hasType (type) && state.getChild (i) != first)
-            state.removeChild (i, nullptr);
-}
-
-// Deeper than any state the processor writes, far shallower than the stack allows.
-constexpr int maxStateDepth = 32;
-
-// The XML text of a chunk where getXmlFromBinary reads it: after the magic
-// number and the text's length.
-juce::String chunkText (const void* data, int sizeInBytes)
-{
-    if (sizeInBytes <= 8)
-        return {};
-    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-    return length > 0 ? juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length))
-                      : juce::String();
-}
-} // namespace
-
-//==============================================================================
-std::vector<int> Processor::buildProgramOrder() const
-{
-    std::vector<int> order;
-    juce::StringArray groups;
-    std::vector<std::vector<int>> members;
-
-    for (int i = 0; i < static_cast<int> (spec.presets.size()); ++i)
-    {
-        const auto group = groupOf (spec.presets[static_cast<size_t> (i)].name);
-        if (group.isEmpty())
-        {
-            order.push_back (i);
-            continue;
-        }
-        if (! groups.contains (group))
-        {
-            groups.add (group);
-            members.emplace_back();
-        }
-        members[static_cast<size_t> (groups.indexOf (group))].push_back (i);
-    }
-
-    for (const auto& group : members)
-        order.insert (order.end(), group.begin(), group.end());
-    return order;
-}
-
 int Processor::getNumPrograms()
 {
-    return std::max (1, static_cast<int> (spec.presets.size()));
+    return programList.size();
 }
 
 const juce::String Processor::getProgramName (int index)
 {
-    if (index < 0 || index >= static_cast<int> (spec.presets.size()))
-        return "Init";
-    return spec.presets[static_cast<size_t> (index)].name;
+    return programList.name (index);
 }
 
 void Processor::setCurrentProgram (int index)
 {
-    if (index < 0 || index >= static_cast<int> (spec.presets.size()))
+    const auto* preset = programList.preset (index);
+    if (preset == nullptr)
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         undo.checkpoint();
 
     const ScopedUndoSuppression suppress (undo);
-    currentProgram = index;
-    setUserPresetName ({});
-    applyPreset (spec.presets[static_cast<size_t> (index)]);
+    programList.setCurrent (index);
+    programList.setUserPresetName ({});
+    applyPreset (*preset);
 }
 
 void Processor::applyPreset (const Preset& preset)
@@ -143,91 +68,41 @@ void Processor::setParameterInGesture (juce::AudioProcessorParameter& parameter,
 
 void Processor::stepPreset (int delta)
 {
-    if (delta == 0 || programs.empty())
-        return;
-
-    const auto position = std::find (programs.begin(), programs.end(), currentProgram.load());
-    int next = 0;
-    if (userPresetName().isNotEmpty() || position == programs.end())
-    {
-        next = delta > 0 ? programs.front() : programs.back();
-    }
-    else
-    {
-        const int count = static_cast<int> (programs.size());
-        const int from = static_cast<int> (position - programs.begin());
-        next = programs[static_cast<size_t> (((from + delta) % count + count) % count)];
-    }
-    setCurrentProgram (next);
+    if (delta != 0 && ! programList.order().empty())
+        setCurrentProgram (programList.stepFrom (delta));
 }
 
-juce::String Processor::presetDisplayName() const
-{
-    const auto user = userPresetName();
-    if (user.isNotEmpty())
-        return user;
-
-    const int program = currentProgram.load();
-    if (program < 0 || program >= static_cast<int> (spec.presets.size()))
-        return "Init";
-
-    const auto& name = spec.presets[static_cast<size_t> (program)].name;
-    return name.contains (" / ") ? name.fromLastOccurrenceOf (" / ", false, false) : name;
-}
+juce::String Processor::presetDisplayName() const { return programList.displayName(); }
 
 void Processor::resetToDefaults()
 {
     undo.checkpoint();
     const ScopedUndoSuppression suppress (undo);
-    currentProgram = 0;
-    setUserPresetName ({});
+    programList.setCurrent (0);
+    programList.setUserPresetName ({});
     applyPreset ({ "Init", {} });
 }
 
-juce::String Processor::presetTag() const
-{
-    const auto user = userPresetName();
-    return user.isNotEmpty() ? userPrefix + user : programPrefix + juce::String (currentProgram.load());
-}
+juce::String Processor::presetTag() const { return programList.tag(); }
 
-void Processor::applyPresetTag (const juce::String& tag)
-{
-    if (tag.startsWith (userPrefix))
-    {
-        setUserPresetName (tag.substring (userPrefix.length()));
-    }
-    else if (tag.startsWith (programPrefix))
-    {
-        setUserPresetName ({});
-        const int program = tag.substring (programPrefix.length()).getIntValue();
-        currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
-    }
-}
+void Processor::applyPresetTag (const juce::String& tag) { programList.applyTag (tag); }
 
-juce::String Processor::userPresetName() const
-{
-    const juce::ScopedLock lock (compareLock);
-    return userPreset;
-}
+juce::String Processor::userPresetName() const { return programList.userPresetName(); }
 
-void Processor::setUserPresetName (const juce::String& name)
-{
-    const juce::ScopedLock lock (compareLock);
-    userPreset = name;
-}
+void Processor::setUserPresetName (const juce::String& name) { programList.setUserPresetName (name); }
 
 //==============================================================================
 juce::ValueTree Processor::copyTreeState()
 {
     // MIDI learn edits the tree's state under the same lock.
-    const juce::ScopedLock lock (compareLock);
+    const juce::ScopedLock lock (stateLock);
     return tree.copyState();
 }
 
 std::unique_ptr<juce::XmlElement> Processor::userPresetXml()
 {
     auto state = copyTreeState();
-    state.setProperty ("program", currentProgram.load(), nullptr);
+    state.setProperty ("program", programList.current(), nullptr);
     state.removeChild (state.getChildWithName ("MIDI_MAPPINGS"), nullptr);
     return state.createXml();
 }
@@ -248,45 +123,30 @@ bool Processor::loadUserPresetState (const juce::XmlElement& xml, const juce::St
         return defaultValue;
     });
 
-    const int program = xml.getIntAttribute ("program", 0);
-    currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
-    setUserPresetName (name);
+    programList.setCurrent (xml.getIntAttribute ("program", 0));
+    programList.setUserPresetName (name);
     return true;
 }
 
 //==============================================================================
-Processor::Slot Processor::compareSlot() const
-{
-    const juce::ScopedLock lock (compareLock);
-    return slot;
-}
+Processor::Slot Processor::compareSlot() const { return compare.active(); }
 
-Snapshot Processor::getOtherSlot() const
-{
-    const juce::ScopedLock lock (compareLock);
-    return otherSlot;
-}
+Snapshot Processor::getOtherSlot() const { return compare.other(); }
 
 void Processor::selectCompareSlot (Slot newSlot)
 {
-    if (newSlot == compareSlot())
+    if (newSlot == compare.active())
         return;
 
     const auto current = undo.capture();
-    Snapshot next;
-    {
-        const juce::ScopedLock lock (compareLock);
-        next = otherSlot.isEmpty() ? current : otherSlot;
-        otherSlot = current;
-        slot = newSlot;
-    }
+    auto next = compare.switchTo (newSlot, current);
 
     // The bypass belongs to the session, not to a compare slot.
     const int bypassAt = bypassIndex();
     if (bypassAt >= 0 && static_cast<size_t> (bypassAt) < next.values.size())
         next.values[static_cast<size_t> (bypassAt)] = current.values[static_cast<size_t> (bypassAt)];
 
-    std::swap (undo.stacks, otherStacks);
+    compare.otherHistory() = undo.exchange (std::move (compare.otherHistory()));
 
     const ScopedUndoSuppression suppress (undo);
     undo.apply (next);
@@ -296,27 +156,13 @@ void Processor::copyAToB()
 {
     const auto current = undo.capture();
 
-    if (compareSlot() == Slot::a)
+    if (compare.active() == Slot::a)
     {
-        Snapshot old;
-        {
-            const juce::ScopedLock lock (compareLock);
-            old = otherSlot;
-            otherSlot = current;
-        }
-        if (! old.isEmpty() && old != current)
-        {
-            otherStacks.undo.push_back (old);
-            const auto limit = static_cast<size_t> (undo.depth);
-            if (otherStacks.undo.size() > limit)
-                otherStacks.undo.erase (otherStacks.undo.begin(), otherStacks.undo.end() - static_cast<long> (limit));
-        }
-        otherStacks.redo.clear();
-        otherStacks.last = current;
+        compare.storeAsOther (current, undo.depth);
         return;
     }
 
-    auto source = getOtherSlot();
+    auto source = compare.other();
     if (source.isEmpty() || source == current)
         return;
 
@@ -330,81 +176,47 @@ void Processor::copyAToB()
 }
 
 //==============================================================================
-juce::ValueTree Processor::compareState() const
-{
-    const juce::ScopedLock lock (compareLock);
-    juce::ValueTree compare ("COMPARE");
-    compare.setProperty ("active", slot == Slot::b ? "B" : "A", nullptr);
-
-    if (! otherSlot.isEmpty())
-    {
-        juce::ValueTree other ("OTHER");
-        other.setProperty ("preset", otherSlot.tag, nullptr);
-        const auto& all = getParameters();
-        for (int j = 0; j < all.size() && static_cast<size_t> (j) < otherSlot.values.size(); ++j)
-        {
-            auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (all[j]);
-            if (withId == nullptr)
-                continue;
-            juce::ValueTree p ("P");
-            p.setProperty ("id", withId->getParameterID(), nullptr);
-            p.setProperty ("v", otherSlot.values[static_cast<size_t> (j)], nullptr);
-            other.appendChild (p, nullptr);
-        }
-        compare.appendChild (other, nullptr);
-    }
-    return compare;
-}
-
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = copyTreeState();
-    state.setProperty ("program", currentProgram.load(), nullptr);
-    const auto user = userPresetName();
-    if (user.isNotEmpty())
-        state.setProperty ("userPreset", user, nullptr);
-
-    state.appendChild (compareState(), nullptr);
-    {
-        const juce::ScopedLock lock (compareLock);
-        state.appendChild (viewTree.createCopy(), nullptr);
-    }
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    StateChunk chunk;
+    chunk.parameters = copyTreeState();
+    chunk.program = programList.current();
+    chunk.userPreset = programList.userPresetName();
+    chunk.compare = compare.toState (getParameters());
+    chunk.view = view.copy();
+    chunk.write (destData);
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A chunk from a damaged project can hold text that JUCE's XML reader cannot take safely.
-    const auto xml = isReadableXml (chunkText (data, sizeInBytes), maxStateDepth) ? getXmlFromBinary (data, sizeInBytes)
-                                                                                   : nullptr;
-    if (xml == nullptr || ! xml->hasTagName (tree.state.getType()))
+    StateChunk chunk;
+    if (! StateChunk::read (data, sizeInBytes, tree.state.getType(), chunk))
         return;
 
-    auto state = juce::ValueTree::fromXml (*xml);
-    const int program = state.getProperty ("program", 0);
-    const auto user = state.getProperty ("userPreset", juce::String()).toString();
-    state.removeProperty ("program", nullptr);
-    state.removeProperty ("userPreset", nullptr);
-    const auto compare = takeFirstChild (state, "COMPARE");
-    const auto view = takeFirstChild (state, "HW_VIEW");
-    keepFirstChildOnly (state, "MIDI_MAPPINGS");
-
-    tree.replaceState (state);
-    currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
-    setUserPresetName (user);
-    restoreParametersFromTree();
-
     {
-        const juce::ScopedLock lock (compareLock);
-        viewTree = view.isValid() ? view.createCopy() : juce::ValueTree ("HW_VIEW");
+        const juce::ScopedLock lock (stateLock);
+        tree.replaceState (chunk.parameters);
     }
+    programList.setCurrent (chunk.program);
+    programList.setUserPresetName (chunk.userPreset);
+    restoreParametersFromTree();
+    view.replace (chunk.view);
+    compare.restore (chunk.compare, getParameters());
 
-    learn.restoreFromState();
-    restoreCompareState (compare);
-    undo.clear();
-    otherStacks = {};
+    // Hosts restore from any thread; MIDI learn's mappings and glides and the
+    // undo histories belong to the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadRestore.handleAsyncUpdate();
+    else
+        messageThreadRestore.triggerAsyncUpdate();
+}
+
+void Processor::MessageThreadRestore::handleAsyncUpdate()
+{
+    cancelPendingUpdate();
+    owner.learn.restoreFromState();
+    owner.undo.clear();
+    owner.compare.otherHistory() = {};
 }
 
 void Processor::restoreParametersFromTree()
@@ -424,31 +236,6 @@ void Processor::restoreParametersFromTree()
                 ranged->setValueNotifyingHost (target);
         }
     }
-}
-
-void Processor::restoreCompareState (const juce::ValueTree& compare)
-{
-    Snapshot restored;
-    const auto other = compare.getChildWithName ("OTHER");
-    if (other.isValid())
-    {
-        for (auto* parameter : getParameters())
-        {
-            float value = parameter->getDefaultValue();
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            {
-                const auto p = other.getChildWithProperty ("id", withId->getParameterID());
-                const float stored = p.isValid() ? static_cast<float> (p.getProperty ("v", value)) : value;
-                value = std::isfinite (stored) ? juce::jlimit (0.0f, 1.0f, stored) : value;
-            }
-            restored.values.push_back (value);
-        }
-        restored.tag = other.getProperty ("preset").toString();
-    }
-
-    const juce::ScopedLock lock (compareLock);
-    otherSlot = std::move (restored);
-    slot = compare.getProperty ("active").toString() == "B" ? Slot::b : Slot::a;
 }
 
 } // namespace quillmoor::hw

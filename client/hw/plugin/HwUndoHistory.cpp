@@ -13,6 +13,16 @@ bool Snapshot::operator== (const Snapshot& other) const noexcept
     return true;
 }
 
+void UndoHistory::Stacks::record (Snapshot point, int depth)
+{
+    if (! undo.empty() && undo.back() == point)
+        return;
+    undo.push_back (std::move (point));
+    const auto limit = static_cast<size_t> (std::max (depth, 0));
+    if (undo.size() > limit)
+        undo.erase (undo.begin(), undo.end() - static_cast<long> (limit));
+}
+
 UndoHistory::UndoHistory (juce::AudioProcessor& processor, int historyDepth)
     : depth (historyDepth), parameters (processor.getParameters())
 {
@@ -41,19 +51,8 @@ void UndoHistory::checkpoint()
 {
     dropStaleFuture();
     auto s = capture();
-    if (stacks.undo.empty() || stacks.undo.back() != s)
-    {
-        stacks.undo.push_back (s);
-        trimToDepth();
-    }
+    stacks.record (s, depth);
     stacks.last = std::move (s);
-}
-
-void UndoHistory::trimToDepth()
-{
-    const auto limit = static_cast<size_t> (std::max (depth, 0));
-    if (stacks.undo.size() > limit)
-        stacks.undo.erase (stacks.undo.begin(), stacks.undo.end() - static_cast<long> (limit));
 }
 
 void UndoHistory::undo()
@@ -126,6 +125,12 @@ void UndoHistory::clear()
     stacks.undo.clear();
     stacks.redo.clear();
     stacks.last = {};
+}
+
+UndoHistory::Stacks UndoHistory::exchange (Stacks other)
+{
+    std::swap (stacks, other);
+    return other;
 }
 
 void UndoHistory::parameterGestureChanged (int, bool gestureIsStarting)

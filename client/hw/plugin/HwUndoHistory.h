@@ -35,6 +35,9 @@ public:
         std::vector<Snapshot> undo;
         std::vector<Snapshot> redo;
         Snapshot last;
+
+        /** Adds an undo point unless it repeats the newest, keeping at most depth points. */
+        void record (Snapshot point, int depth);
     };
 
     UndoHistory (juce::AudioProcessor& processor, int depth);
@@ -68,6 +71,12 @@ public:
     /** Forgets everything. */
     void clear();
 
+    /** Puts another history (the other A/B slot's) in place of this one and returns this one. */
+    Stacks exchange (Stacks other);
+
+    /** How many undo points are kept. */
+    int numUndoPoints() const noexcept { return static_cast<int> (stacks.undo.size()); }
+
     /** Whether the menu may offer undo and redo. */
     bool canUndo() const { return firstDifferentFromNow() >= 0; }
     bool canRedo() const { return ! stacks.redo.empty() && capture() == stacks.last; }
@@ -75,14 +84,12 @@ public:
     /** While above zero, gestures make no checkpoints (the processor's own loads). */
     std::atomic<int> suppression { 0 };
 
-    Stacks stacks;
     const int depth;
 
 private:
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
-    void trimToDepth();
-
+    Stacks stacks;
     juce::Array<juce::AudioProcessorParameter*> parameters;
     bool applying = false;
 };
