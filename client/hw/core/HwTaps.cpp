@@ -49,7 +49,10 @@ void Taps::tapOutput (const float* left, const float* right, int numSamples, Met
 
     const auto scope = frames.write (1);
     if (scope.blockSize1 > 0)
+    {
         frameStore[static_cast<size_t> (scope.startIndex1)] = frame;
+        framesStale.wrote (1);
+    }
 }
 
 void Taps::markStale() noexcept

@@ -4,12 +4,14 @@
 // levels per block and, while a display wants them, three sample streams.
 // Nothing here waits or allocates on the audio side; a full queue drops the
 // newest data. Only the reading side ever moves a queue's read position, so
-// a preparation that makes queued data stale says so with a generation
-// number, and the reader throws that data away.
+// a preparation that makes queued data stale marks where the fresh data
+// begins, and the reader throws away what lies before the mark.
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,26 +44,34 @@ BlockLevel measureLevel (const float* left, const float* right, int numSamples) 
 // A juce::AbstractFifo keeps one slot free to tell full from empty, so every
 // queue here is one slot larger than the number of items it must hold.
 
-/** Tells a queue's reader that what was queued before the latest preparation is stale. */
+/** Tells a queue's reader which of the items queued so far a preparation made stale. */
 class StaleMark
 {
 public:
-    /** Writing side: everything queued so far is stale. */
-    void markStale() noexcept { generation.fetch_add (1, std::memory_order_release); }
+    /** Writing side: count items as they are queued. */
+    void wrote (int count) noexcept { written += static_cast<uint64_t> (count); }
 
-    /** Reading side: true once after each markStale(), when the reader must drop what is ready. */
-    bool readerMustDrop() noexcept
+    /** Writing side: everything queued so far is stale. */
+    void markStale() noexcept { staleBefore.store (written, std::memory_order_release); }
+
+    /** Reading side: drops the stale items at the front of the queue, then counts what it reads. */
+    void dropStale (juce::AbstractFifo& fifo) noexcept
     {
-        const auto now = generation.load (std::memory_order_acquire);
-        if (now == seen)
-            return false;
-        seen = now;
-        return true;
+        const auto boundary = staleBefore.load (std::memory_order_acquire);
+        if (boundary <= readCount)
+            return;
+        const auto stale = static_cast<int> (std::min<uint64_t> (boundary - readCount, static_cast<uint64_t> (fifo.getNumReady())));
+        fifo.read (stale);   // the read ends with the statement: the items are gone
+        read (stale);
     }
 
+    /** Reading side: count items as they are read. */
+    void read (int count) noexcept { readCount += static_cast<uint64_t> (count); }
+
 private:
-    std::atomic<unsigned> generation { 0 };
-    unsigned seen = 0;   // the reader's own
+    uint64_t written = 0;                      // the writer's own
+    std::atomic<uint64_t> staleBefore { 0 };
+    uint64_t readCount = 0;                    // the reader's own
 };
 
 /** A single-producer, single-consumer stream of samples with a fixed capacity. */
@@ -87,12 +97,11 @@ public:
     template <typename Consumer>
     void drain (Consumer&& consume)
     {
-        if (stale.readerMustDrop())
-            fifo.read (fifo.getNumReady());
-
+        stale.dropStale (fifo);
         const auto scope = fifo.read (fifo.getNumReady());
         for (int i = 0; i < scope.blockSize1; ++i) consume (samples[static_cast<size_t> (scope.startIndex1 + i)]);
         for (int i = 0; i < scope.blockSize2; ++i) consume (samples[static_cast<size_t> (scope.startIndex2 + i)]);
+        stale.read (scope.blockSize1 + scope.blockSize2);
     }
 
     int numReady() const noexcept { return fifo.getNumReady(); }
@@ -108,6 +117,7 @@ private:
         int i = 0;
         for (int k = 0; k < scope.blockSize1; ++k) samples[static_cast<size_t> (scope.startIndex1 + k)] = source (i++);
         for (int k = 0; k < scope.blockSize2; ++k) samples[static_cast<size_t> (scope.startIndex2 + k)] = source (i++);
+        stale.wrote (i);
     }
 
     juce::AbstractFifo fifo { Capacity + 1 };
@@ -139,12 +149,11 @@ public:
     template <typename Consumer>
     void drainFrames (Consumer&& consume)
     {
-        if (framesStale.readerMustDrop())
-            frames.read (frames.getNumReady());
-
+        framesStale.dropStale (frames);
         const auto scope = frames.read (frames.getNumReady());
         for (int i = 0; i < scope.blockSize1; ++i) consume (frameStore[static_cast<size_t> (scope.startIndex1 + i)]);
         for (int i = 0; i < scope.blockSize2; ++i) consume (frameStore[static_cast<size_t> (scope.startIndex2 + i)]);
+        framesStale.read (scope.blockSize1 + scope.blockSize2);
     }
 
     /** The gain reduction of the newest block. */

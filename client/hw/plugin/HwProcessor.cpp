@@ -134,8 +134,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     sizeDryRing (latency);
     settlePending = true;
 
-    bypassStep = static_cast<float> (1.0 / std::max (1.0, std::round (bypassFadeSeconds * sampleRate)));
-    bypassSnapPending = true;
+    fadeLength = std::max (1, static_cast<int> (std::round (bypassFadeSeconds * sampleRate)));
+    fadeSnapPending = true;
 }
 
 void Processor::reset()
@@ -144,7 +144,7 @@ void Processor::reset()
         unitPort->stop();
     clearDry();
     settlePending = true;
-    bypassSnapPending = true;
+    fadeSnapPending = true;
 }
 
 void Processor::sizeDryRing (int latency)
@@ -188,20 +188,21 @@ void Processor::keepDry (const float* left, const float* right, int numSamples) 
 // stands: an equal-gain crossfade between two aligned signals.
 void Processor::blendDry (float* left, float* right, int numSamples) noexcept
 {
-    const float target = bypass->getValue() >= 0.5f ? 1.0f : 0.0f;
-    if (bypassSnapPending)
+    const int target = bypass->getValue() >= 0.5f ? fadeLength : 0;
+    if (fadeSnapPending)
     {
-        bypassMix = target;
-        bypassSnapPending = false;
+        fadePosition = target;
+        fadeSnapPending = false;
     }
-    if (bypassMix == 0.0f && target == 0.0f)
+    if (fadePosition == 0 && target == 0)
         return;
 
     const int mask = dryLength - 1;
     const int delay = juce::jlimit (0, dryLength - 1, reported.load (std::memory_order_relaxed));
     const int start = dryWrite - numSamples;
+    const int step = target > fadePosition ? 1 : -1;
     float* channels[] = { left, right };
-    const float mixAtStart = bypassMix;
+    int position = fadePosition;
 
     for (size_t ch = 0; ch < 2; ++ch)
     {
@@ -209,15 +210,16 @@ void Processor::blendDry (float* left, float* right, int numSamples) noexcept
             continue;
         const float* ring = dryRing.data() + ch * static_cast<size_t> (dryLength);
         float* out = channels[ch];
-        float mix = mixAtStart;
+        position = fadePosition;
         for (int i = 0; i < numSamples; ++i)
         {
-            mix = target > mix ? std::min (target, mix + bypassStep) : std::max (target, mix - bypassStep);
+            position = position == target ? position : position + step;
             const float dry = ring[(start + i - delay) & mask];
-            out[i] = mix == 1.0f ? dry : out[i] + mix * (dry - out[i]);
+            const float mix = static_cast<float> (position) / static_cast<float> (fadeLength);
+            out[i] = position == fadeLength ? dry : out[i] + mix * (dry - out[i]);
         }
-        bypassMix = mix;
     }
+    fadePosition = position;
 }
 
 //==============================================================================

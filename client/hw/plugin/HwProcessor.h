@@ -197,9 +197,9 @@ private:
     std::vector<float> dryRing;
     int dryLength = 0;
     int dryWrite = 0;
-    float bypassMix = 0.0f;  // the dry path's share of the output: 0 processing, 1 bypassed
-    float bypassStep = 1.0f; // how far the mix moves in one sample
-    bool bypassSnapPending = false; // the first block after preparation starts where the bypass stands, unfaded
+    int fadeLength = 1;      // the bypass crossfade in samples
+    int fadePosition = 0;    // the dry path's share of the output in fadeLength-ths: 0 processing, fadeLength bypassed
+    bool fadeSnapPending = false; // the first block after preparation starts where the bypass stands, unfaded
     Taps meterTaps;
     double preparedRate = 0.0;
     int prepares = 0;
