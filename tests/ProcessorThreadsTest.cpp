@@ -151,7 +151,11 @@ TEST (ProcessorThreads, ThePreparationsDataIsNeverMixedWithStaleData)
     },
     [&] { juce::ignoreUnused (collector.collect (p.taps(), 48000.0, true)); });
 
-    // Stale frames are dropped at the first drain after a preparation.
+    // Stale data is dropped at the first drain after a preparation (a queue
+    // the editor left full would drop the new data instead, so it drains once first).
+    playBlock (p, 64);
+    collector.collect (p.taps(), 48000.0, true);
+    playBlock (p, 64);
     p.prepareToPlay (48000.0, 256);
     playBlock (p, 128);
     const auto& feed = collector.collect (p.taps(), 48000.0, true);
