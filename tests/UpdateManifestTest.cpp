@@ -313,6 +313,7 @@ TEST_F (UpdateManifest, RefusesTheWholeManifestForAnyBadEntry)
 
     const struct { const char* what; Change change; juce::String message; } cases[] = {
         { "hosts all with upper case", setTop ("allowed_hosts", juce::Array<juce::var> { "DL.example.test", "A.b" }), noHosts },
+        { "hosts all outside ASCII", setTop ("allowed_hosts", juce::Array<juce::var> { juce::String (juce::CharPointer_UTF8 ("stra\xc3\x9f" "e.test")) }), noHosts },
         { "hosts missing", removeTop ("allowed_hosts"), noHosts },
         { "hosts not a list", setTop ("allowed_hosts", "dl.example.test"), noHosts },
         { "products missing", removeTop ("products"), noProducts },

@@ -100,8 +100,7 @@ juce::int64 sizeOf (const juce::var& value)
 
 bool isLowerCaseHost (const juce::var& entry)
 {
-    const auto host = entry.toString();
-    return entry.isString() && host.isNotEmpty() && host == host.toLowerCase();
+    return entry.isString() && isLowerCaseHostName (entry.toString());
 }
 
 //==============================================================================
