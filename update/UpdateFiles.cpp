@@ -7,6 +7,8 @@
  #include <unistd.h>
 #endif
 
+#include <cstdlib>
+
 namespace quillmoor::update
 {
 
@@ -42,6 +44,72 @@ DownloadFolder noFolder (const juce::String& error)
     DownloadFolder result;
     result.error = error;
     return result;
+}
+
+DownloadFolder madeFolder (const juce::File& folder)
+{
+    DownloadFolder result;
+    result.made = true;
+    result.folder = folder;
+    return result;
+}
+
+juce::File userCacheFolder()
+{
+   #if JUCE_MAC
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Library/Caches");
+   #elif JUCE_WINDOWS
+    // The temporary folder is the user's own there.
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+   #else
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+
+    if (juce::File::isAbsolutePath (xdg))
+        return juce::File (xdg);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+   #endif
+}
+
+/** A new folder inside updatesFolder(), when that folder is this user's own and private. */
+std::optional<juce::File> folderInUpdatesFolder (const juce::String& product)
+{
+    const auto parent = updatesFolder();
+
+    if (parent.createDirectory().failed() || ! makePrivate (parent))
+        return std::nullopt;
+
+    const auto folder = parent.getNonexistentChildFile (product + "-" + randomHex(), {}, false);
+
+    if (folder.createDirectory().failed())
+        return std::nullopt;
+
+    return folder;
+}
+
+/** A new folder that only this user can use, made in one step in the shared temporary folder. */
+std::optional<juce::File> privateTemporaryFolder (const juce::String& product)
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+   #if JUCE_WINDOWS
+    const auto folder = temp.getNonexistentChildFile ("quillmoor-" + product + "-" + randomHex(), {}, false);
+
+    if (folder.createDirectory().failed())
+        return std::nullopt;
+   #else
+    auto pattern = temp.getChildFile ("quillmoor-" + product + "-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return std::nullopt;
+
+    const juce::File folder { juce::String (pattern) };
+   #endif
+
+    if (! makePrivate (folder))
+        return std::nullopt;
+
+    return folder;
 }
 } // namespace
 
@@ -87,28 +155,21 @@ juce::String installerFileName (const juce::String& product, const Version& vers
 
 juce::File updatesFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Quillmoor Updates");
+    return userCacheFolder().getChildFile ("Quillmoor Updates");
 }
 
 DownloadFolder makeDownloadFolder (const juce::String& product)
 {
-    const auto parent = updatesFolder();
+    // Someone else may own the updates folder (or a link in its place); the
+    // temporary folder is then the way round, never a reason to stop.
+    if (const auto folder = folderInUpdatesFolder (product))
+        return madeFolder (*folder);
 
-    if (parent.createDirectory().failed())
-        return noFolder ("could not create the folder " + parent.getFullPathName());
+    if (const auto folder = privateTemporaryFolder (product))
+        return madeFolder (*folder);
 
-    if (! makePrivate (parent))
-        return noFolder ("the folder " + parent.getFullPathName() + " is not private to this user");
-
-    const auto folder = parent.getNonexistentChildFile (product + "-" + randomHex(), {}, false);
-
-    if (folder.createDirectory().failed())
-        return noFolder ("could not create the folder " + folder.getFullPathName());
-
-    DownloadFolder result;
-    result.made = true;
-    result.folder = folder;
-    return result;
+    return noFolder ("could not create a private folder for the download in "
+                     + juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
 }
 
 namespace core_detail
