@@ -278,6 +278,11 @@ TEST_F (UpdateManifest, RefusesSignedPayloadsOfAnUnknownSchema)
 
     const char notUtf8[] = "{\"schema\": 1, \"issued\": \"\xc3\"}";
     expectRefused (openSigned (juce::MemoryBlock (notUtf8, sizeof notUtf8 - 1)), unknownSchema);
+
+    // JUCE's text ends at a zero byte, so whatever follows one would be signed but never read.
+    auto withZero = bytesOf (goodPayload());
+    withZero.append ("\0{\"products\": {}}", 17);
+    expectRefused (openSigned (withZero), unknownSchema);
 }
 
 TEST_F (UpdateManifest, RefusesTheWholeManifestForAnyBadEntry)
