@@ -113,26 +113,50 @@ std::optional<juce::File> privateTemporaryFolder (const juce::String& product)
 }
 } // namespace
 
+struct Sha256::State
+{
+    crypto_hash_sha256_state hash;
+};
+
+Sha256::Sha256() : state (std::make_unique<State>())
+{
+    // Picks libsodium's fastest code; hashing works without it.
+    juce::ignoreUnused (sodium_init());
+    crypto_hash_sha256_init (&state->hash);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::add (const void* data, size_t size)
+{
+    crypto_hash_sha256_update (&state->hash, static_cast<const unsigned char*> (data), static_cast<unsigned long long> (size));
+}
+
+juce::String Sha256::toHex() const
+{
+    auto copy = state->hash;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final (&copy, digest);
+    return juce::String::toHexString (digest, sizeof (digest), 0);
+}
+
 juce::String sha256Of (const juce::File& file)
 {
     juce::FileInputStream in (file);
 
-    if (! in.openedOk() || sodium_init() < 0)
+    if (! in.openedOk())
         return {};
 
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init (&state);
+    Sha256 hash;
     juce::HeapBlock<unsigned char> chunk (hashChunkBytes);
 
     for (int count; (count = in.read (chunk, hashChunkBytes)) > 0;)
-        crypto_hash_sha256_update (&state, chunk, static_cast<unsigned long long> (count));
+        hash.add (chunk, static_cast<size_t> (count));
 
     if (in.getStatus().failed())
         return {};
 
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final (&state, digest);
-    return juce::String::toHexString (digest, sizeof (digest), 0);
+    return hash.toHex();
 }
 
 std::optional<Version> thisOsVersion()

@@ -7,10 +7,31 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
 namespace quillmoor::update
 {
+
+/** A SHA-256 hash over bytes that arrive in pieces. */
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+
+    /** Adds the next bytes to the hash. */
+    void add (const void* data, size_t size);
+
+    /** The hash of all bytes added so far, as 64 lower-case hexadecimal digits. */
+    juce::String toHex() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+
+    JUCE_DECLARE_NON_COPYABLE (Sha256)
+};
 
 /** The SHA-256 of a file's bytes as 64 lower-case hexadecimal digits; empty when it cannot be read. */
 juce::String sha256Of (const juce::File& file);
