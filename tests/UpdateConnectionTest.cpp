@@ -1,12 +1,14 @@
 // The update connection against a server on the loopback address: status and
-// size rules, the reply cap, downloads checked by size, and cancellation from
-// another thread. Nothing here contacts any other address.
+// size rules, the reply cap, downloads checked by size and hash, time limits,
+// and cancellation from another thread. Nothing here contacts any other address.
 
 #include "UpdateConnection.h"
 
 #include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +31,7 @@ public:
         juce::MemoryBlock body;
         size_t stallAfter = std::numeric_limits<size_t>::max();    ///< body bytes sent before waiting for release()
         bool stallBeforeReply = false;                              ///< waits for release() without answering
+        int trickleBytesPerSecond = 0;                              ///< when above 0, the body's pace
     };
 
     explicit LoopbackServer (Reply replyToSend)
@@ -110,22 +113,39 @@ private:
     {
         const auto head = reply.head + "\r\nConnection: close\r\n\r\n";
         const auto bodyBytes = std::min (reply.stallAfter, reply.body.getSize());
+        const auto* body = static_cast<const char*> (reply.body.getData());
         sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8());
-        sendAll (client, static_cast<const char*> (reply.body.getData()), bodyBytes);
+
+        if (reply.trickleBytesPerSecond <= 0)
+        {
+            sendAll (client, body, bodyBytes);
+            return;
+        }
+
+        // A tenth of a second's bytes at a time, until the body is sent, the
+        // client hangs up or the server is released.
+        const auto piece = static_cast<size_t> (std::max (1, reply.trickleBytesPerSecond / 10));
+
+        for (size_t sent = 0; sent < bodyBytes && ! released.wait (100); sent += piece)
+            if (! sendAll (client, body + sent, std::min (piece, bodyBytes - sent)))
+                return;
     }
 
-    static void sendAll (juce::StreamingSocket& client, const char* bytes, size_t size)
+    // Sent without SIGPIPE: a client that hangs up part way is no reason to stop the tests.
+    static bool sendAll (juce::StreamingSocket& client, const char* bytes, size_t size)
     {
         while (size > 0 && client.waitUntilReady (false, waitMs) == 1)
         {
-            const auto sent = client.write (bytes, static_cast<int> (size));
+            const auto sent = ::send (client.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
 
             if (sent <= 0)
-                return;
+                return false;
 
             bytes += sent;
             size -= static_cast<size_t> (sent);
         }
+
+        return size == 0;
     }
 
     const Reply reply;
@@ -155,6 +175,23 @@ LoopbackServer::Reply answer (juce::MemoryBlock body, juce::int64 announcedLengt
     reply.body = std::move (body);
     return reply;
 }
+
+/** 200 with the body, sent at the given pace. */
+LoopbackServer::Reply trickle (juce::MemoryBlock body, int bytesPerSecond)
+{
+    auto reply = answer (std::move (body));
+    reply.trickleBytesPerSecond = bytesPerSecond;
+    return reply;
+}
+
+/** The SHA-256 a manifest would announce for the bytes. */
+juce::String hashOf (const juce::MemoryBlock& bytes)
+{
+    return juce::SHA256 (bytes).toHexString();
+}
+
+/** A hash for downloads that fail before the hash matters. */
+const juce::String anyHash = juce::String::repeatedString ("0", 64);
 
 LoopbackServer::Reply answerStatus (const juce::String& statusLine, const juce::String& headers = {})
 {
@@ -274,7 +311,7 @@ TEST_F (UpdateConnection, ReportsNoAnswerWhenNothingListens)
     EXPECT_EQ (got.status, 0);
     EXPECT_EQ (got.error, "no answer from the update server (are you online?)");
 
-    const auto download = connection.download (address, target, 10, nullptr);
+    const auto download = connection.download (address, target, 10, anyHash, nullptr);
     EXPECT_EQ (download.error, "no answer from the update server (are you online?)");
     EXPECT_FALSE (target.exists());
 }
@@ -286,7 +323,7 @@ TEST_F (UpdateConnection, DownloadsExactlyTheAnnouncedSizeOverAnOldFile)
     ASSERT_TRUE (target.replaceWithText (juce::String::repeatedString ("old ", 100000)));
 
     juce::Array<juce::int64> reports;
-    const auto got = connection.download (server.url ("/k7.tar.gz"), target, 300000,
+    const auto got = connection.download (server.url ("/k7.tar.gz"), target, 300000, hashOf (body),
                                           [&] (juce::int64 bytes) { reports.add (bytes); return true; });
 
     EXPECT_TRUE (got.succeeded()) << got.error;
@@ -298,6 +335,37 @@ TEST_F (UpdateConnection, DownloadsExactlyTheAnnouncedSizeOverAnOldFile)
 
     for (int i = 1; i < reports.size(); ++i)
         EXPECT_LT (reports[i - 1], reports[i]);
+}
+
+TEST_F (UpdateConnection, DeletesADownloadWhoseHashDiffersBeforeReturning)
+{
+    const auto body = someBytes (300000);
+    auto altered = body;
+    altered[123456] = static_cast<char> (altered[123456] ^ 1);
+    LoopbackServer server (answer (altered));
+
+    const auto got = connection.download (server.url ("/k7.tar.gz"), target, 300000, hashOf (body), nullptr);
+
+    EXPECT_EQ (got.error, "the download does not match the signed update information");
+    EXPECT_TRUE (got.hashMismatch);
+    EXPECT_EQ (got.status, 200);
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (UpdateConnection, NeverWritesThroughALinkInTheTargetsPlace)
+{
+    const auto body = someBytes (1000);
+    const auto elsewhere = scratch.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.replaceWithText ("keep"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (target, false));
+    LoopbackServer server (answer (body));
+
+    const auto got = connection.download (server.url ("/k7.tar.gz"), target, 1000, hashOf (body), nullptr);
+
+    EXPECT_TRUE (got.succeeded()) << got.error;
+    EXPECT_FALSE (target.isSymbolicLink());
+    EXPECT_TRUE (sameBytes (target, body));
+    EXPECT_EQ (elsewhere.loadFileAsString(), "keep");
 }
 
 TEST_F (UpdateConnection, RefusesDownloadsOfAnyOtherSize)
@@ -317,9 +385,10 @@ TEST_F (UpdateConnection, RefusesDownloadsOfAnyOtherSize)
         SCOPED_TRACE (c.what);
         LoopbackServer server (c.reply);
         Connection fresh;
-        const auto got = fresh.download (server.url ("/k7.tar.gz"), target, 100000, nullptr);
+        const auto got = fresh.download (server.url ("/k7.tar.gz"), target, 100000, hashOf (body), nullptr);
         EXPECT_EQ (got.error, c.error);
-        EXPECT_LE (target.getSize(), 100000);
+        EXPECT_FALSE (got.hashMismatch);
+        EXPECT_FALSE (target.exists());
     }
 }
 
@@ -340,12 +409,12 @@ TEST_F (UpdateConnection, SaysWhereItCouldNotWrite)
         SCOPED_TRACE (c.what);
         LoopbackServer server (answer (someBytes (100)));
         Connection fresh;
-        const auto got = fresh.download (server.url ("/k7.tar.gz"), c.target, 100, nullptr);
+        const auto got = fresh.download (server.url ("/k7.tar.gz"), c.target, 100, anyHash, nullptr);
         EXPECT_EQ (got.error, "could not write to " + c.target.getParentDirectory().getFullPathName());
     }
 
     LoopbackServer missing (answerStatus ("404 Not Found"));
-    EXPECT_EQ (connection.download (missing.url ("/k7.tar.gz"), target, 5, nullptr).error, "the update server answered 404");
+    EXPECT_EQ (connection.download (missing.url ("/k7.tar.gz"), target, 5, anyHash, nullptr).error, "the update server answered 404");
     EXPECT_FALSE (target.exists());
 }
 
@@ -392,9 +461,10 @@ TEST_F (UpdateConnection, ReportsWritesThatDidNotReachTheDisk)
         Connection::Got got;
         {
             const FileSizeLimit full (c.limit);
-            got = fresh.download (server.url ("/k7.tar.gz"), target, static_cast<juce::int64> (c.size), nullptr);
+            got = fresh.download (server.url ("/k7.tar.gz"), target, static_cast<juce::int64> (c.size), anyHash, nullptr);
         }
         EXPECT_EQ (got.error, "could not write the download (is the disk full?)");
+        EXPECT_FALSE (target.exists());
     }
 }
 
@@ -404,7 +474,7 @@ TEST_F (UpdateConnection, StopsWhenCancelledBeforeStarting)
     connection.cancel();
 
     EXPECT_EQ (connection.get (server.url ("/m"), 100).error, "cancelled");
-    EXPECT_EQ (connection.download (server.url ("/m"), target, 10, nullptr).error, "cancelled");
+    EXPECT_EQ (connection.download (server.url ("/m"), target, 10, anyHash, nullptr).error, "cancelled");
     EXPECT_TRUE (server.requests().isEmpty());
     EXPECT_FALSE (target.exists());
 }
@@ -433,7 +503,7 @@ TEST_F (UpdateConnection, CancelsFromAnotherThreadInTheMiddleOfADownload)
 
     juce::WaitableEvent receiving;
     Background transfer ([&] {
-        return connection.download (server.url ("/k7.tar.gz"), target, 300000,
+        return connection.download (server.url ("/k7.tar.gz"), target, 300000, anyHash,
                                     [&] (juce::int64) { receiving.signal(); return true; });
     });
 
@@ -443,17 +513,81 @@ TEST_F (UpdateConnection, CancelsFromAnotherThreadInTheMiddleOfADownload)
 
     EXPECT_EQ (got.error, "cancelled");
     EXPECT_TRUE (connection.isCancelled());
-    EXPECT_LE (target.getSize(), 100000);
+    EXPECT_FALSE (target.exists());
 }
 
 TEST_F (UpdateConnection, StopsForGoodWhenProgressSaysSo)
 {
     LoopbackServer server (answer (someBytes (300000)));
 
-    const auto got = connection.download (server.url ("/k7.tar.gz"), target, 300000, [] (juce::int64) { return false; });
+    const auto got = connection.download (server.url ("/k7.tar.gz"), target, 300000, anyHash, [] (juce::int64) { return false; });
 
     EXPECT_EQ (got.error, "cancelled");
     EXPECT_TRUE (connection.isCancelled());
     EXPECT_EQ (connection.get (server.url ("/m"), 1048576).error, "cancelled");
     EXPECT_EQ (server.requests().size(), 1);
+}
+
+namespace
+{
+/** How long a transfer took, in milliseconds. */
+template <typename Transfer>
+std::pair<Connection::Got, double> timed (Transfer transfer)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto got = transfer();
+    return { std::move (got), juce::Time::getMillisecondCounterHiRes() - start };
+}
+
+// The trickle keeps the connection above libcurl's own low-speed limit (100
+// bytes a second) and would take 20 seconds; the silent server holds the
+// request for 10. Only the time limit ends either sooner.
+constexpr int tricklePace = 150;
+constexpr size_t trickleBytes = 3000;
+constexpr double wellBeforeTheServerEnds = 8000;
+} // namespace
+
+TEST_F (UpdateConnection, StopsAReplyThatTakesLongerThanItsTimeLimit)
+{
+    auto silent = answer (someBytes (10));
+    silent.stallBeforeReply = true;
+
+    const struct { const char* what; LoopbackServer::Reply reply; } cases[] = {
+        { "trickling the reply", trickle (someBytes (trickleBytes), tricklePace) },
+        { "never answering", silent },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LoopbackServer server (c.reply);
+        Connection limited ({ 1000 });
+
+        const auto [got, ms] = timed ([&] { return limited.get (server.url ("/m"), 1048576); });
+
+        EXPECT_EQ (got.error, "the update server was too slow");
+        EXPECT_LT (ms, wellBeforeTheServerEnds);
+
+        // The limit belongs to one transfer; the next one starts afresh.
+        LoopbackServer prompt (answer (someBytes (100)));
+        EXPECT_TRUE (limited.get (prompt.url ("/m"), 1048576).succeeded());
+    }
+}
+
+TEST_F (UpdateConnection, StopsADownloadSlowerThanItsSizeAllows)
+{
+    const auto body = someBytes (trickleBytes);
+    LoopbackServer server (trickle (body, tricklePace));
+    Connection limited ({ 60000, 1000, 1000000 });
+    ASSERT_EQ (limited.downloadLimitMs (static_cast<juce::int64> (trickleBytes)), 1003);
+
+    const auto [got, ms] = timed ([&] {
+        return limited.download (server.url ("/k7.tar.gz"), target, static_cast<juce::int64> (trickleBytes), hashOf (body), nullptr);
+    });
+
+    EXPECT_TRUE (got.error.startsWith ("the download was too slow: only ")) << got.error;
+    EXPECT_TRUE (got.error.endsWith (" of 3000 bytes arrived in time")) << got.error;
+    EXPECT_LT (ms, wellBeforeTheServerEnds);
+    EXPECT_FALSE (target.exists());
+    EXPECT_FALSE (limited.isCancelled());
 }

@@ -8,41 +8,96 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 using namespace quillmoor::update;
 
 namespace
 {
-/** Points the system's temporary folder at a fresh scratch folder for the test's lifetime. */
+/** Sets an environment variable for the object's lifetime. */
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* nameToSet, const juce::File& value) : name (nameToSet)
+    {
+        if (const char* previous = std::getenv (name))
+            old = previous;
+
+        ::setenv (name, value.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedVariable()
+    {
+        if (old.has_value())
+            ::setenv (name, old->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> old;
+};
+
+/** Points the system's temporary folder and the user's cache folder into a fresh scratch folder. */
 class ScratchTemp : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (const char* old = std::getenv ("TMPDIR"))
-            oldTmpDir = old;
-
-        ASSERT_TRUE (scratch.createDirectory().wasOk());
-        ::setenv ("TMPDIR", scratch.getFullPathName().toRawUTF8(), 1);
+        ASSERT_TRUE (temp.createDirectory().wasOk());
+        tempVariable = std::make_unique<ScopedVariable> ("TMPDIR", temp);
+        cacheVariable = std::make_unique<ScopedVariable> ("XDG_CACHE_HOME", cache);
     }
 
     void TearDown() override
     {
-        if (oldTmpDir.has_value())
-            ::setenv ("TMPDIR", oldTmpDir->c_str(), 1);
-        else
-            ::unsetenv ("TMPDIR");
-
+        tempVariable.reset();
+        cacheVariable.reset();
         scratch.deleteRecursively();
     }
 
     const juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                    .getChildFile ("quillmoor-files-test-" + juce::String::toHexString (juce::Random().nextInt()));
-    std::optional<std::string> oldTmpDir;
+    const juce::File temp = scratch.getChildFile ("tmp");
+    const juce::File cache = scratch.getChildFile ("cache");
+    std::unique_ptr<ScopedVariable> tempVariable, cacheVariable;
 };
 
 using UpdateFiles = ScratchTemp;
+
+/** The folder's owner and permission bits, or nothing when it is not a real folder. */
+std::optional<struct stat> folderStatus (const juce::File& folder)
+{
+    struct stat info {};
+
+    if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return std::nullopt;
+
+    return info;
+}
+
+/** True when the download folder is new, empty, a real folder, and usable by this user only. */
+void expectPrivateAndEmpty (const DownloadFolder& made)
+{
+    ASSERT_TRUE (made.made) << made.error;
+    EXPECT_TRUE (made.error.isEmpty());
+    EXPECT_EQ (made.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    const auto own = folderStatus (made.folder);
+    const auto parent = folderStatus (made.folder.getParentDirectory());
+    ASSERT_TRUE (own.has_value() && parent.has_value());
+
+    // Either the folder or the folder holding it keeps everyone else out.
+    EXPECT_EQ (own->st_uid, ::geteuid());
+    EXPECT_TRUE ((own->st_mode & 0777) == 0700 || (parent->st_uid == ::geteuid() && (parent->st_mode & 0777) == 0700));
+}
 } // namespace
 
 TEST_F (UpdateFiles, HashesWholeFilesInLowerCaseHex)
@@ -99,44 +154,80 @@ TEST_F (UpdateFiles, FindsTheVersionInASystemName)
     }
 }
 
-TEST_F (UpdateFiles, MakesNewEmptyPrivateDownloadFolders)
+TEST_F (UpdateFiles, MakesNewEmptyPrivateDownloadFoldersInTheUsersCache)
 {
     const auto first = makeDownloadFolder ("hwcorvanecomp");
     const auto second = makeDownloadFolder ("hwcorvanecomp");
 
-    ASSERT_TRUE (first.made) << first.error;
-    ASSERT_TRUE (second.made) << second.error;
+    EXPECT_EQ (updatesFolder(), cache.getChildFile ("Quillmoor Updates"));
     EXPECT_NE (first.folder, second.folder);
 
     for (const auto& made : { first, second })
     {
-        EXPECT_TRUE (made.folder.isDirectory());
-        EXPECT_EQ (made.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-        EXPECT_EQ (made.folder.getParentDirectory(), scratch.getChildFile ("Quillmoor Updates"));
+        expectPrivateAndEmpty (made);
+        EXPECT_EQ (made.folder.getParentDirectory(), updatesFolder());
         EXPECT_TRUE (made.folder.getFileName().startsWith ("hwcorvanecomp-"));
         EXPECT_TRUE (made.folder.getFileName().substring (14).containsOnly ("0123456789abcdef"));
     }
 
-    struct stat info {};
-    ASSERT_EQ (::stat (updatesFolder().getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    const auto parent = folderStatus (updatesFolder());
+    ASSERT_TRUE (parent.has_value());
+    EXPECT_EQ (parent->st_mode & 0777, 0700u);
 }
 
-TEST_F (UpdateFiles, RefusesAnUpdatesFolderThatIsNotReallyOurs)
+// Another user who makes the folder first, or puts a link or a file in its
+// place, must neither receive the installer nor stop downloads for good.
+TEST_F (UpdateFiles, GoesRoundAnUpdatesFolderThatIsNotReallyOurs)
 {
+    const auto otherUser = ::geteuid() + 4242;
+    const auto sharedInTemp = temp.getChildFile ("Quillmoor Updates");
+    const auto inCache = cache.getChildFile ("Quillmoor Updates");
     const auto elsewhere = scratch.getChildFile ("elsewhere");
-    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
-    ASSERT_TRUE (elsewhere.createSymbolicLink (updatesFolder(), false));
 
-    const auto linked = makeDownloadFolder ("hwcorvanecomp");
-    EXPECT_FALSE (linked.made);
-    EXPECT_EQ (linked.error, "the folder " + updatesFolder().getFullPathName() + " is not private to this user");
-    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    const auto ownedByOther = [otherUser] (const juce::File& folder) {
+        return folder.createDirectory().wasOk()
+            && ::chown (folder.getFullPathName().toRawUTF8(), otherUser, otherUser) == 0
+            && ::chmod (folder.getFullPathName().toRawUTF8(), 01777) == 0;
+    };
 
-    ASSERT_TRUE (updatesFolder().deleteFile());
-    ASSERT_TRUE (updatesFolder().replaceWithText ("not a folder"));
+    const struct { const char* what; std::function<bool()> squat; juce::File squatted; bool inUpdatesFolder; } cases[] = {
+        { "the shared temporary folder made by another user", [&] { return ownedByOther (sharedInTemp); }, sharedInTemp, true },
+        { "the cache folder made by another user", [&] { return ownedByOther (inCache); }, inCache, false },
+        { "a link to another folder", [&] { return elsewhere.createDirectory().wasOk() && cache.createDirectory().wasOk()
+                                                   && elsewhere.createSymbolicLink (inCache, false); }, elsewhere, false },
+        { "a file", [&] { return cache.createDirectory().wasOk() && inCache.replaceWithText ("not a folder"); }, {}, false },
+    };
 
-    const auto blocked = makeDownloadFolder ("hwcorvanecomp");
-    EXPECT_FALSE (blocked.made);
-    EXPECT_EQ (blocked.error, "could not create the folder " + updatesFolder().getFullPathName());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.squat());
+        const auto before = folderStatus (c.squatted);
+
+        const auto made = makeDownloadFolder ("hwcorvanecomp");
+        expectPrivateAndEmpty (made);
+        EXPECT_EQ (made.folder.getParentDirectory(), c.inUpdatesFolder ? updatesFolder() : temp);
+
+        if (c.squatted != juce::File())
+        {
+            EXPECT_FALSE (made.folder.isAChildOf (c.squatted));
+            EXPECT_EQ (c.squatted.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+            const auto after = folderStatus (c.squatted);
+            ASSERT_TRUE (before.has_value() && after.has_value());
+            EXPECT_EQ (after->st_mode, before->st_mode) << "the other user's folder was changed";
+        }
+
+        ASSERT_TRUE (cache.deleteRecursively() && temp.deleteRecursively() && elsewhere.deleteRecursively());
+        ASSERT_TRUE (temp.createDirectory().wasOk());
+    }
+}
+
+TEST_F (UpdateFiles, SaysWhenNoPrivateFolderCanBeMade)
+{
+    ASSERT_TRUE (cache.replaceWithText ("not a folder"));
+    ASSERT_TRUE (temp.deleteRecursively() && temp.replaceWithText ("not a folder either"));
+
+    const auto made = makeDownloadFolder ("hwcorvanecomp");
+    EXPECT_FALSE (made.made);
+    EXPECT_EQ (made.error, "could not create a private folder for the download in " + temp.getFullPathName());
 }

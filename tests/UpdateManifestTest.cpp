@@ -278,6 +278,11 @@ TEST_F (UpdateManifest, RefusesSignedPayloadsOfAnUnknownSchema)
 
     const char notUtf8[] = "{\"schema\": 1, \"issued\": \"\xc3\"}";
     expectRefused (openSigned (juce::MemoryBlock (notUtf8, sizeof notUtf8 - 1)), unknownSchema);
+
+    // JUCE's text ends at a zero byte, so whatever follows one would be signed but never read.
+    auto withZero = bytesOf (goodPayload());
+    withZero.append ("\0{\"products\": {}}", 17);
+    expectRefused (openSigned (withZero), unknownSchema);
 }
 
 TEST_F (UpdateManifest, RefusesTheWholeManifestForAnyBadEntry)
@@ -313,6 +318,7 @@ TEST_F (UpdateManifest, RefusesTheWholeManifestForAnyBadEntry)
 
     const struct { const char* what; Change change; juce::String message; } cases[] = {
         { "hosts all with upper case", setTop ("allowed_hosts", juce::Array<juce::var> { "DL.example.test", "A.b" }), noHosts },
+        { "hosts all outside ASCII", setTop ("allowed_hosts", juce::Array<juce::var> { juce::String (juce::CharPointer_UTF8 ("stra\xc3\x9f" "e.test")) }), noHosts },
         { "hosts missing", removeTop ("allowed_hosts"), noHosts },
         { "hosts not a list", setTop ("allowed_hosts", "dl.example.test"), noHosts },
         { "products missing", removeTop ("products"), noProducts },

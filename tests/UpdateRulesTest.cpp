@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 using namespace quillmoor::update;
 
 namespace
@@ -13,6 +16,22 @@ namespace
 Version version (const char* text)
 {
     return Version::parse (text).value();
+}
+
+/** Puts the C library in a UTF-8 locale, as a host application usually runs, for the object's lifetime. */
+class Utf8Locale
+{
+public:
+    Utf8Locale() : old (std::setlocale (LC_ALL, nullptr)) { std::setlocale (LC_ALL, "C.UTF-8"); }
+    ~Utf8Locale() { std::setlocale (LC_ALL, old.c_str()); }
+
+private:
+    const std::string old;
+};
+
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
 }
 } // namespace
 
@@ -128,6 +147,38 @@ TEST (UpdateUrl, ComparesHostsExactlyWithTheLowerCaseList)
     EXPECT_FALSE (urlAllowed ("https://dl.example.test/a", { "DL.example.test" }, false));
     EXPECT_FALSE (urlAllowed ("https://dl.example.test/a", { "example.test" }, false));
     EXPECT_FALSE (urlAllowed ("https://dl.example.test/a", {}, false));
+}
+
+// In a UTF-8 locale the C library lower-cases the dotted capital I to a plain
+// i, while the network library sends the name through punycode to another host.
+TEST (UpdateUrl, AcceptsOnlyAsciiHostNamesWhateverTheLocale)
+{
+    const Utf8Locale locale;
+    ASSERT_EQ (utf8 ("\xc4\xb0").toLowerCase(), "i") << "the UTF-8 locale is not in force";
+
+    const juce::StringArray hosts { "downloads.quillmoor.audio", "[::1]" };
+
+    const struct { juce::String address; bool allowed; } cases[] = {
+        { utf8 ("https://downloads.qu\xc4\xb0llmoor.audio/k7.pkg"), false },
+        { utf8 ("https://downloads.qu\xc4\xb1llmoor.audio/k7.pkg"), false },
+        { utf8 ("https://downloads.quillmoor.audio\xe3\x80\x82/k7.pkg"), false },
+        { utf8 ("https://DOWNLOADS.QUILLMOOR.AUDIO/k7.pkg"), true },
+        { "https://downloads_quillmoor.audio/k7.pkg", false },
+        { "https://[::1]/k7.pkg", true },
+        { "https://[::1]:443/k7.pkg", true },
+        { "https://[::1]:8443/k7.pkg", false },
+        { "https://[::1]x/k7.pkg", false },
+        { "https://[::g]/k7.pkg", false },
+        { "https://[::1/k7.pkg", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        EXPECT_EQ (urlAllowed (c.address, hosts, false), c.allowed);
+    }
+
+    EXPECT_FALSE (UpdateChecker::urlAllowedForManifest (utf8 ("https://downloads.qu\xc4\xb0llmoor.audio/updates/manifest.json"), false));
 }
 
 TEST (UpdateUrl, ManifestAddressRuleEnforcesSchemePortAndAuthority)

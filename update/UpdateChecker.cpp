@@ -23,7 +23,7 @@ juce::String UpdateChecker::platformKey()
 
 bool UpdateChecker::urlAllowedForManifest (const juce::String& address, bool allowLoopbackHttp)
 {
-    const juce::StringArray ownHost { juce::URL (address).getDomain().toLowerCase() };
+    const juce::StringArray ownHost { toLowerCaseAscii (juce::URL (address).getDomain()) };
     return urlAllowed (address, ownHost, allowLoopbackHttp);
 }
 

@@ -1,5 +1,21 @@
 #include "UpdateConnection.h"
 
+#include "UpdateFiles.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#if JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <io.h>
+ #include <sys/stat.h>
+#else
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
 namespace quillmoor::update
 {
 
@@ -8,11 +24,12 @@ namespace
 constexpr int connectTimeoutMs = 20000;
 constexpr int replyChunkBytes = 16384;
 constexpr int downloadChunkBytes = 65536;
-constexpr int fileBufferBytes = 16384;
 
 constexpr const char* cancelledText = "cancelled";
 constexpr const char* noAnswerText = "no answer from the update server (are you online?)";
 constexpr const char* writeFailedText = "could not write the download (is the disk full?)";
+constexpr const char* slowReplyText = "the update server was too slow";
+constexpr const char* hashMismatchText = "the download does not match the signed update information";
 
 /** Why a connected stream is no use, or empty when it answered 200. */
 juce::String connectedError (juce::WebInputStream& source, int status, bool cancelled)
@@ -33,7 +50,124 @@ juce::String stoppedPartWay (juce::int64 total, juce::int64 expectedSize)
 {
     return "the download stopped part way (" + juce::String (total) + " of " + juce::String (expectedSize) + " bytes)";
 }
+
+juce::String tooSlow (juce::int64 total, juce::int64 expectedSize)
+{
+    return "the download was too slow: only " + juce::String (total) + " of " + juce::String (expectedSize)
+         + " bytes arrived in time";
+}
+
+/** A new file that nothing else had the name of (not even a link), written unbuffered and hashed
+    as it is written. The chunks handed to it are large, so a buffer would only add a copy. */
+class DownloadFile final : public juce::OutputStream
+{
+public:
+    explicit DownloadFile (const juce::File& file)
+    {
+       #if JUCE_WINDOWS
+        handle = ::_wopen (file.getFullPathName().toWideCharPointer(),
+                           _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+       #else
+        handle = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+       #endif
+    }
+
+    ~DownloadFile() override { close(); }
+
+    bool openedOk() const noexcept { return handle >= 0; }
+
+    /** Closes the file; false when it was not open or the system reported a failed write. */
+    bool close()
+    {
+        if (handle < 0)
+            return false;
+
+       #if JUCE_WINDOWS
+        const bool closed = ::_close (handle) == 0;
+       #else
+        const bool closed = ::close (handle) == 0;
+       #endif
+        handle = -1;
+        return closed;
+    }
+
+    /** The SHA-256 of everything written. */
+    juce::String hashHex() const { return hash.toHex(); }
+
+    bool write (const void* data, size_t size) override
+    {
+        for (auto* bytes = static_cast<const char*> (data); size > 0;)
+        {
+           #if JUCE_WINDOWS
+            const auto written = ::_write (handle, bytes, static_cast<unsigned int> (juce::jmin (size, (size_t) 1 << 30)));
+           #else
+            const auto written = ::write (handle, bytes, size);
+           #endif
+
+            if (written <= 0)
+                return false;
+
+            hash.add (bytes, static_cast<size_t> (written));
+            position += written;
+            bytes += written;
+            size -= static_cast<size_t> (written);
+        }
+
+        return true;
+    }
+
+    void flush() override {}
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64) override { return false; }
+
+private:
+    int handle = -1;
+    juce::int64 position = 0;
+    Sha256 hash;
+};
 } // namespace
+
+/** Runs a function on its own thread once a wall-clock limit has passed, unless it is destroyed first. */
+class Connection::Deadline
+{
+public:
+    Deadline (juce::int64 limitMs, std::function<void()> expire)
+        : thread ([this, limitMs, expire = std::move (expire)]
+          {
+              std::unique_lock<std::mutex> hold (mutex);
+
+              if (ended.wait_for (hold, std::chrono::milliseconds (limitMs), [this] { return finished; }))
+                  return;
+
+              hold.unlock();
+              expire();
+          })
+    {
+    }
+
+    ~Deadline()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            finished = true;
+        }
+
+        ended.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::thread thread;     // last, so that it starts once the members it waits on exist
+
+    JUCE_DECLARE_NON_COPYABLE (Deadline)
+};
+
+Connection::Connection() : Connection (TimeLimits {}) {}
+
+Connection::Connection (TimeLimits timeLimits) : limits (timeLimits) {}
 
 Connection::~Connection() = default;
 
@@ -68,54 +202,66 @@ bool Connection::open (const juce::String& address, const juce::String& extraHea
 Connection::Got Connection::get (const juce::String& address, size_t limit)
 {
     Got got;
+    timedOut = false;
+    const Deadline deadline (limits.replyMs, [this] { timedOut = true; stopStream(); });
 
-    if (! open (address, "Cache-Control: no-cache\r\n", got))
-        return got;
-
-    auto& source = *stream;
-    juce::HeapBlock<char> chunk (replyChunkBytes);
-
-    while (! cancelled)
+    if (open (address, "Cache-Control: no-cache\r\n", got))
     {
-        const auto count = source.read (chunk, replyChunkBytes);
+        auto& source = *stream;
+        juce::HeapBlock<char> chunk (replyChunkBytes);
 
-        if (count <= 0)
-            break;
-
-        got.body.append (chunk, static_cast<size_t> (count));
-
-        if (got.body.getSize() > limit)
+        while (! stopped())
         {
-            got.error = "the reply was too large";
-            break;
+            const auto count = source.read (chunk, replyChunkBytes);
+
+            if (count <= 0)
+                break;
+
+            got.body.append (chunk, static_cast<size_t> (count));
+
+            if (got.body.getSize() > limit)
+            {
+                got.error = "the reply was too large";
+                break;
+            }
         }
+
+        // A reply cut off by the network would otherwise pass for a complete one.
+        if (got.error.isEmpty() && ! stopped() && source.isError())
+            got.error = "the connection broke off";
+
+        dropStream();
     }
-
-    // A reply cut off by the network would otherwise pass for a complete one.
-    if (got.error.isEmpty() && ! cancelled && source.isError())
-        got.error = "the connection broke off";
-
-    dropStream();
 
     if (cancelled)
         got.error = cancelledText;
+    else if (timedOut)
+        got.error = slowReplyText;
 
     return got;
 }
 
 Connection::Got Connection::download (const juce::String& address, const juce::File& target,
-                                      juce::int64 expectedSize, Progress progress)
+                                      juce::int64 expectedSize, const juce::String& expectedSha256, Progress progress)
 {
     Got got;
+    timedOut = false;
+    const Deadline deadline (downloadLimitMs (expectedSize), [this] { timedOut = true; stopStream(); });
 
     if (! open (address, {}, got))
-        return got;
+    {
+        if (timedOut && ! cancelled)
+            got.error = tooSlow (0, expectedSize);
 
-    // An old file that cannot be removed would be appended to, not replaced.
-    std::unique_ptr<juce::FileOutputStream> out;
+        return got;
+    }
+
+    // An old file is removed first; whatever takes its name after that
+    // (a link above all) makes the exclusive open fail rather than be written through.
+    std::unique_ptr<DownloadFile> out;
 
     if (target.deleteFile())
-        out = std::make_unique<juce::FileOutputStream> (target, fileBufferBytes);
+        out = std::make_unique<DownloadFile> (target);
 
     if (out == nullptr || ! out->openedOk())
     {
@@ -125,20 +271,30 @@ Connection::Got Connection::download (const juce::String& address, const juce::F
     }
 
     const auto total = receive (*stream, *out, expectedSize, progress, got);
-
-    // The file stream does not report bytes it fails to write on its final
-    // flush, so the size on disk is what proves the write.
-    out->flush();
-
-    if (got.error.isEmpty() && ! cancelled && (out->getStatus().failed() || target.getSize() != total))
-        got.error = writeFailedText;
-
     dropStream();
+
+    // The size on disk is what proves the write.
+    const bool onDisk = out->close() && target.getSize() == total;
+
+    if (! onDisk && got.error.isEmpty())
+        got.error = writeFailedText;
 
     if (cancelled)
         got.error = cancelledText;
+    else if (timedOut)
+        got.error = tooSlow (total, expectedSize);
     else if (total != expectedSize && got.error.isEmpty())
         got.error = stoppedPartWay (total, expectedSize);
+
+    // The hash is of the bytes as they arrived, taken without reading the file
+    // back; what may happen to the file later is for the check before opening.
+    got.hashMismatch = got.error.isEmpty() && out->hashHex() != expectedSha256;
+
+    if (got.hashMismatch)
+        got.error = hashMismatchText;
+
+    if (! got.succeeded())
+        target.deleteFile();
 
     return got;
 }
@@ -146,11 +302,12 @@ Connection::Got Connection::download (const juce::String& address, const juce::F
 void Connection::cancel()
 {
     cancelled = true;
+    stopStream();
+}
 
-    const juce::ScopedLock sl (lock);
-
-    if (stream != nullptr)
-        stream->cancel();
+juce::int64 Connection::downloadLimitMs (juce::int64 expectedSize) const noexcept
+{
+    return limits.downloadBaseMs + expectedSize * 1000 / juce::jmax ((juce::int64) 1, limits.downloadBytesPerSecond);
 }
 
 juce::WebInputStream& Connection::startStream (const juce::String& address, const juce::String& extraHeaders)
@@ -163,8 +320,8 @@ juce::WebInputStream& Connection::startStream (const juce::String& address, cons
     if (extraHeaders.isNotEmpty())
         stream->withExtraHeaders (extraHeaders);
 
-    // A cancel() that came before the stream existed had nothing to stop.
-    if (cancelled)
+    // A cancel() or deadline that came before the stream existed had nothing to stop.
+    if (stopped())
         stream->cancel();
 
     return *stream;
@@ -176,13 +333,21 @@ void Connection::dropStream()
     stream.reset();
 }
 
+void Connection::stopStream()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (stream != nullptr)
+        stream->cancel();
+}
+
 juce::int64 Connection::receive (juce::WebInputStream& source, juce::OutputStream& out,
                                  juce::int64 expectedSize, const Progress& progress, Got& got)
 {
     juce::HeapBlock<char> chunk (downloadChunkBytes);
     juce::int64 total = 0;
 
-    while (! cancelled)
+    while (! stopped())
     {
         const auto count = source.read (chunk, downloadChunkBytes);
 

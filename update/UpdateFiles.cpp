@@ -7,6 +7,8 @@
  #include <unistd.h>
 #endif
 
+#include <cstdlib>
+
 namespace quillmoor::update
 {
 
@@ -43,28 +45,118 @@ DownloadFolder noFolder (const juce::String& error)
     result.error = error;
     return result;
 }
+
+DownloadFolder madeFolder (const juce::File& folder)
+{
+    DownloadFolder result;
+    result.made = true;
+    result.folder = folder;
+    return result;
+}
+
+juce::File userCacheFolder()
+{
+   #if JUCE_MAC
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Library/Caches");
+   #elif JUCE_WINDOWS
+    // The temporary folder is the user's own there.
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+   #else
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+
+    if (juce::File::isAbsolutePath (xdg))
+        return juce::File (xdg);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+   #endif
+}
+
+/** A new folder inside updatesFolder(), when that folder is this user's own and private. */
+std::optional<juce::File> folderInUpdatesFolder (const juce::String& product)
+{
+    const auto parent = updatesFolder();
+
+    if (parent.createDirectory().failed() || ! makePrivate (parent))
+        return std::nullopt;
+
+    const auto folder = parent.getNonexistentChildFile (product + "-" + randomHex(), {}, false);
+
+    if (folder.createDirectory().failed())
+        return std::nullopt;
+
+    return folder;
+}
+
+/** A new folder that only this user can use, made in one step in the shared temporary folder. */
+std::optional<juce::File> privateTemporaryFolder (const juce::String& product)
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+   #if JUCE_WINDOWS
+    const auto folder = temp.getNonexistentChildFile ("quillmoor-" + product + "-" + randomHex(), {}, false);
+
+    if (folder.createDirectory().failed())
+        return std::nullopt;
+   #else
+    auto pattern = temp.getChildFile ("quillmoor-" + product + "-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return std::nullopt;
+
+    const juce::File folder { juce::String (pattern) };
+   #endif
+
+    if (! makePrivate (folder))
+        return std::nullopt;
+
+    return folder;
+}
 } // namespace
+
+struct Sha256::State
+{
+    crypto_hash_sha256_state hash;
+};
+
+Sha256::Sha256() : state (std::make_unique<State>())
+{
+    // Picks libsodium's fastest code; hashing works without it.
+    juce::ignoreUnused (sodium_init());
+    crypto_hash_sha256_init (&state->hash);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::add (const void* data, size_t size)
+{
+    crypto_hash_sha256_update (&state->hash, static_cast<const unsigned char*> (data), static_cast<unsigned long long> (size));
+}
+
+juce::String Sha256::toHex() const
+{
+    auto copy = state->hash;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final (&copy, digest);
+    return juce::String::toHexString (digest, sizeof (digest), 0);
+}
 
 juce::String sha256Of (const juce::File& file)
 {
     juce::FileInputStream in (file);
 
-    if (! in.openedOk() || sodium_init() < 0)
+    if (! in.openedOk())
         return {};
 
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init (&state);
+    Sha256 hash;
     juce::HeapBlock<unsigned char> chunk (hashChunkBytes);
 
     for (int count; (count = in.read (chunk, hashChunkBytes)) > 0;)
-        crypto_hash_sha256_update (&state, chunk, static_cast<unsigned long long> (count));
+        hash.add (chunk, static_cast<size_t> (count));
 
     if (in.getStatus().failed())
         return {};
 
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final (&state, digest);
-    return juce::String::toHexString (digest, sizeof (digest), 0);
+    return hash.toHex();
 }
 
 std::optional<Version> thisOsVersion()
@@ -87,28 +179,21 @@ juce::String installerFileName (const juce::String& product, const Version& vers
 
 juce::File updatesFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Quillmoor Updates");
+    return userCacheFolder().getChildFile ("Quillmoor Updates");
 }
 
 DownloadFolder makeDownloadFolder (const juce::String& product)
 {
-    const auto parent = updatesFolder();
+    // Someone else may own the updates folder (or a link in its place); the
+    // temporary folder is then the way round, never a reason to stop.
+    if (const auto folder = folderInUpdatesFolder (product))
+        return madeFolder (*folder);
 
-    if (parent.createDirectory().failed())
-        return noFolder ("could not create the folder " + parent.getFullPathName());
+    if (const auto folder = privateTemporaryFolder (product))
+        return madeFolder (*folder);
 
-    if (! makePrivate (parent))
-        return noFolder ("the folder " + parent.getFullPathName() + " is not private to this user");
-
-    const auto folder = parent.getNonexistentChildFile (product + "-" + randomHex(), {}, false);
-
-    if (folder.createDirectory().failed())
-        return noFolder ("could not create the folder " + folder.getFullPathName());
-
-    DownloadFolder result;
-    result.made = true;
-    result.folder = folder;
-    return result;
+    return noFolder ("could not create a private folder for the download in "
+                     + juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
 }
 
 namespace core_detail

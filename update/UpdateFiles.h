@@ -7,10 +7,31 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
 namespace quillmoor::update
 {
+
+/** A SHA-256 hash over bytes that arrive in pieces. */
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+
+    /** Adds the next bytes to the hash. */
+    void add (const void* data, size_t size);
+
+    /** The hash of all bytes added so far, as 64 lower-case hexadecimal digits. */
+    juce::String toHex() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+
+    JUCE_DECLARE_NON_COPYABLE (Sha256)
+};
 
 /** The SHA-256 of a file's bytes as 64 lower-case hexadecimal digits; empty when it cannot be read. */
 juce::String sha256Of (const juce::File& file);
@@ -23,7 +44,8 @@ std::optional<Version> thisOsVersion();
     else "<product>-<version>-Setup.exe". */
 juce::String installerFileName (const juce::String& product, const Version& version, const juce::String& platform);
 
-/** The folder that holds every download folder: "Quillmoor Updates" in the system's temporary folder. */
+/** The folder that holds this user's download folders: "Quillmoor Updates" in the user's cache folder
+    ($XDG_CACHE_HOME, else ~/.cache, on Linux). */
 juce::File updatesFolder();
 
 /** A download folder, or the sentence that says why none could be made. */
@@ -34,8 +56,9 @@ struct DownloadFolder
     juce::File folder;      ///< the new, empty folder when made
 };
 
-/** Makes a new, empty folder "<product>-<random hex>" inside updatesFolder(), which must be this
-    user's own: a shared temporary folder must not let anyone else swap a verified installer. */
+/** Makes a new, empty folder "<product>-<random hex>" inside updatesFolder() when that is this user's
+    own and private; otherwise a new private folder "quillmoor-<product>-<random>" in the system's
+    temporary folder. Nobody else may be able to swap a verified installer, nor block downloads. */
 DownloadFolder makeDownloadFolder (const juce::String& product);
 
 namespace core_detail

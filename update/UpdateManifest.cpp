@@ -6,6 +6,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -77,9 +78,15 @@ std::optional<juce::MemoryBlock> fromBase64 (const juce::String& text)
     return bytes;
 }
 
-/** The bytes as text, or nothing when they are not well-formed UTF-8, which JUCE's string code trusts. */
+/** The bytes as text, or nothing when they are not well-formed UTF-8, which JUCE's string code trusts,
+    or hold a zero byte, where JUCE's text would end and the signed bytes after it go unread. */
 juce::String utf8Text (const juce::MemoryBlock& bytes)
 {
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    if (std::find (data, data + bytes.getSize(), '\0') != data + bytes.getSize())
+        return {};
+
     const auto text = bytes.toString();
     return isWellFormedText (text) ? text : juce::String();
 }
@@ -100,8 +107,7 @@ juce::int64 sizeOf (const juce::var& value)
 
 bool isLowerCaseHost (const juce::var& entry)
 {
-    const auto host = entry.toString();
-    return entry.isString() && host.isNotEmpty() && host == host.toLowerCase();
+    return entry.isString() && isLowerCaseHostName (entry.toString());
 }
 
 //==============================================================================

@@ -30,16 +30,21 @@ bool hasAmbiguousCharacters (const juce::String& address, const juce::String& au
     return authority.containsAnyOf ("@\\ %") || address.containsAnyOf ("\r\n\t ");
 }
 
+// An IPv6 literal keeps its colons inside the brackets; the port follows them.
 HostAndPort splitAuthority (const juce::String& authority)
 {
     HostAndPort split;
-    split.host = authority.toLowerCase();
-    split.hasPort = split.host.containsChar (':');
+    split.host = toLowerCaseAscii (authority);
+    const auto closing = split.host.indexOfChar (']');
+    const auto portColon = ! split.host.startsWithChar ('[') ? split.host.lastIndexOfChar (':')
+                         : closing >= 0                      ? split.host.indexOf (closing, ":")
+                                                             : -1;
+    split.hasPort = portColon >= 0;
 
     if (split.hasPort)
     {
-        split.port = split.host.fromLastOccurrenceOf (":", false, false);
-        split.host = split.host.upToLastOccurrenceOf (":", false, false);
+        split.port = split.host.substring (portColon + 1);
+        split.host = split.host.substring (0, portColon);
     }
 
     return split;
@@ -48,6 +53,18 @@ HostAndPort splitAuthority (const juce::String& authority)
 bool portIsNumber (const HostAndPort& split)
 {
     return ! split.hasPort || (split.port.isNotEmpty() && split.port.containsOnly ("0123456789"));
+}
+
+// Anything else in a host name (letters outside ASCII above all) reaches the
+// network library as an international name, which it resolves through its
+// punycode form: a different host from the one the list names.
+bool isHostName (const juce::String& host)
+{
+    if (host.startsWithChar ('['))
+        return host.length() > 2 && host.endsWithChar (']')
+            && host.substring (1, host.length() - 1).containsOnly ("0123456789abcdefABCDEF:.");
+
+    return host.isNotEmpty() && host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-");
 }
 } // namespace
 
@@ -66,15 +83,29 @@ bool urlAllowed (const juce::String& address, const juce::StringArray& hosts, bo
 
     const auto split = splitAuthority (authority);
 
-    if (! portIsNumber (split))
+    if (! portIsNumber (split) || ! isHostName (split.host))
         return false;
 
     if (loopbackHttp)
         return split.host == "127.0.0.1" || split.host == "localhost";
 
-    return (! split.hasPort || split.port == "443")
-        && split.host.isNotEmpty()
-        && hosts.contains (split.host);
+    return (! split.hasPort || split.port == "443") && hosts.contains (split.host);
+}
+
+bool isLowerCaseHostName (const juce::String& host)
+{
+    return isHostName (host) && host == toLowerCaseAscii (host);
+}
+
+juce::String toLowerCaseAscii (const juce::String& text)
+{
+    juce::String lower;
+    lower.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        lower += (*p >= 'A' && *p <= 'Z') ? static_cast<juce::juce_wchar> (*p + ('a' - 'A')) : *p;
+
+    return lower;
 }
 
 } // namespace quillmoor::update

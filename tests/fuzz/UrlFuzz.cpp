@@ -1,5 +1,7 @@
 // The address rule: an address the update checker may contact must lead
 // libcurl, which makes the requests, to a host the rule was given and nowhere else.
+// Hosts run in a UTF-8 locale, where the C library's case functions know
+// letters beyond ASCII while libcurl turns such names into punycode.
 
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
@@ -7,6 +9,8 @@
 #include "UpdateUrl.h"
 
 #include <curl/curl.h>
+
+#include <clocale>
 
 using namespace quillmoor;
 
@@ -19,10 +23,10 @@ struct Contact
     juce::String scheme, host, port;
 };
 
-juce::String partOf (CURLU* url, CURLUPart part)
+juce::String partOf (CURLU* url, CURLUPart part, unsigned int flags = 0)
 {
     char* text = nullptr;
-    if (curl_url_get (url, part, &text, 0) != CURLUE_OK)
+    if (curl_url_get (url, part, &text, flags) != CURLUE_OK)
         return {};
     const auto result = juce::String::fromUTF8 (text);
     curl_free (text);
@@ -30,17 +34,18 @@ juce::String partOf (CURLU* url, CURLUPart part)
 }
 
 // The address goes through juce::URL on its way to libcurl, as the connection sends it.
+// The host is the one libcurl resolves: an international name in its punycode form.
 Contact contactFor (const juce::String& address)
 {
     Contact contact;
     auto* url = curl_url();
     const auto sent = juce::URL (address).toString (true);
-    contact.parsed = curl_url_set (url, CURLUPART_URL, sent.toRawUTF8(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-    if (contact.parsed)
+    if (curl_url_set (url, CURLUPART_URL, sent.toRawUTF8(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
     {
         contact.scheme = partOf (url, CURLUPART_SCHEME);
-        contact.host = partOf (url, CURLUPART_HOST).toLowerCase();
+        contact.host = partOf (url, CURLUPART_HOST, CURLU_PUNYCODE).toLowerCase();
         contact.port = partOf (url, CURLUPART_PORT);
+        contact.parsed = contact.host.isNotEmpty();
     }
     curl_url_cleanup (url);
     return contact;
@@ -88,6 +93,9 @@ juce::StringArray piecesOf (const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    static const bool utf8Locale = std::setlocale (LC_ALL, "C.UTF-8") != nullptr;
+    fuzz::require (utf8Locale, "the C library has a UTF-8 locale to run in");
+
     auto hosts = piecesOf (data, size);
     const auto address = hosts[0];
     hosts.remove (0);
@@ -100,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             requireContactsOnly (address, hosts, loopback);
 
         if (update::UpdateChecker::urlAllowedForManifest (address, loopback))
-            requireContactsOnly (address, { juce::URL (address).getDomain().toLowerCase() }, loopback);
+            requireContactsOnly (address, { juce::URL (address).getDomain() }, loopback);
     }
     return 0;
 }

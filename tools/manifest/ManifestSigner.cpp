@@ -1,6 +1,10 @@
 #include "ManifestSigner.h"
 
+#include "UpdateChecker.h"
+
 #include <sodium.h>
+
+#include <algorithm>
 
 namespace quillmoor::signing
 {
@@ -12,6 +16,103 @@ namespace
 void prepareSodium()
 {
     juce::ignoreUnused (sodium_init());
+}
+
+// JUCE's reader wraps whole numbers past 64 bits and reads fractions with
+// limited precision; 15 digits are read exactly either way.
+constexpr std::ptrdiff_t maxNumberDigits = 15;
+
+bool isJsonSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isNumberCharacter (char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+/** Why the plug-in would read the payload's text otherwise than a person does, or empty: a number
+    it would not read as written, or bytes after the JSON value, where its reader stops. */
+juce::String textProblem (const juce::MemoryBlock& payload)
+{
+    const auto* end = static_cast<const char*> (payload.getData()) + payload.getSize();
+    int depth = 0;
+    bool begun = false, escaped = false;
+    char quote = 0;     // JUCE's reader takes strings in either quote
+
+    for (auto* p = static_cast<const char*> (payload.getData()); p < end; ++p)
+    {
+        const auto c = *p;
+
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (begun && depth == 0 && ! isJsonSpace (c))
+        {
+            return "the payload has bytes after its JSON value";
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '{' || c == '[')
+        {
+            ++depth;
+            begun = true;
+        }
+        else if (c == '}' || c == ']')
+        {
+            --depth;
+        }
+        else if (isNumberCharacter (c))
+        {
+            const auto* tokenEnd = std::find_if_not (p, end, isNumberCharacter);
+
+            if (std::count_if (p, tokenEnd, [] (char t) { return t >= '0' && t <= '9'; }) > maxNumberDigits)
+                return "the number " + juce::String (p, static_cast<size_t> (tokenEnd - p))
+                     + " has more than 15 digits, which the plug-in would not read as written";
+
+            p = tokenEnd - 1;
+        }
+    }
+
+    return {};
+}
+
+/** A version given as a number (or true) would be read as JUCE writes that value: 1.10 as "1.1". */
+juce::String versionNotText (const juce::var& entry, const char* key, const juce::String& label)
+{
+    if (! entry.hasProperty (key) || entry[key].isString())
+        return {};
+
+    return label + ": " + key + " must be written as text, in quotes";
+}
+
+/** Why a version in a payload the plug-in opens is not written as text, or empty. */
+juce::String versionsProblem (const juce::MemoryBlock& payload)
+{
+    const auto content = juce::JSON::parse (payload.toString());
+
+    for (const auto& product : content["products"].getDynamicObject()->getProperties())
+    {
+        const auto code = product.name.toString();
+
+        if (auto problem = versionNotText (product.value, "version", code); problem.isNotEmpty())
+            return problem;
+
+        for (const auto& platform : product.value["platforms"].getDynamicObject()->getProperties())
+            if (auto problem = versionNotText (platform.value, "min_os", code + " " + platform.name.toString()); problem.isNotEmpty())
+                return problem;
+    }
+
+    return {};
 }
 
 /** Libsodium's 64-byte secret key (seed and public key), wiped when it goes. */
@@ -75,6 +176,48 @@ juce::String envelopeText (const juce::MemoryBlock& payload, const juce::MemoryB
 juce::String signManifest (const juce::MemoryBlock& payload, const KeyPair& keys)
 {
     return envelopeText (payload, signPayload (payload, keys));
+}
+
+Published publishManifest (const juce::MemoryBlock& payload, const KeyPair& keys, const juce::File& target)
+{
+    const auto text = signManifest (payload, keys);
+    const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto opened = update::openManifest (text, keys.publicKey, false);
+
+    // The versions are read only from a payload the plug-in opens: a JSON
+    // object, not nested too deep, with products and their platforms.
+    auto error = textProblem (payload);
+
+    if (error.isEmpty() && ! opened.accepted())
+        error = "the plug-in would refuse it: " + opened.message;
+
+    if (error.isEmpty())
+        error = versionsProblem (payload);
+
+    if (error.isEmpty())
+        error = manifestSizeProblem (bytes.getSize());
+
+    // Written byte for byte: writing it as text would change its line endings, and so its size.
+    if (error.isEmpty() && ! target.replaceWithData (bytes.getData(), bytes.getSize()))
+        error = "could not write " + target.getFullPathName();
+
+    Published published;
+    published.error = error;
+    published.written = error.isEmpty();
+
+    if (published.written)
+        published.manifest = opened.manifest;
+
+    return published;
+}
+
+juce::String manifestSizeProblem (size_t bytes)
+{
+    if (bytes <= update::UpdateChecker::manifestByteLimit)
+        return {};
+
+    return "the manifest has " + juce::String (bytes) + " bytes, more than the plug-in reads ("
+         + juce::String (update::UpdateChecker::manifestByteLimit) + ")";
 }
 
 juce::String keyFileText (const KeyPair& keys)

@@ -37,6 +37,21 @@ juce::String envelopeText (const juce::MemoryBlock& payload, const juce::MemoryB
 /** A complete signed manifest for the payload bytes, signed as they are. */
 juce::String signManifest (const juce::MemoryBlock& payload, const KeyPair& keys);
 
+/** What publishing a payload gave: the manifest as the plug-in opens it, or why nothing was written. */
+struct Published
+{
+    bool written = false;
+    juce::String error;             ///< empty when written, else one sentence
+    update::Manifest manifest;      ///< what the plug-in reads from the written file
+};
+
+/** Signs the payload as it is and writes the manifest to the file, after checking that the plug-in
+    would fetch it (its size) and open it. Nothing is written when a check fails. */
+Published publishManifest (const juce::MemoryBlock& payload, const KeyPair& keys, const juce::File& target);
+
+/** Why the plug-in would not even read a manifest of this many bytes, or empty. */
+juce::String manifestSizeProblem (size_t bytes);
+
 /** A key file's text: the seed as 64 lower-case hexadecimal digits and a line feed. */
 juce::String keyFileText (const KeyPair& keys);
 

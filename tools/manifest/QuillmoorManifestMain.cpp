@@ -3,7 +3,6 @@
 // manifest the way the plug-in does.
 
 #include "ManifestSigner.h"
-#include "UpdateChecker.h"
 #include "UpdateKey.h"
 
 #include <fcntl.h>
@@ -50,18 +49,6 @@ bool writePrivateFile (const juce::File& file, const juce::String& text)
 std::optional<signing::KeyPair> readKey (const juce::String& path)
 {
     return signing::keyPairFromText (juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsString());
-}
-
-/** Why the plug-in would not even read a manifest of this length, or empty. */
-juce::String sizeProblem (const juce::String& text)
-{
-    const auto bytes = text.getNumBytesAsUTF8();
-
-    if (bytes <= update::UpdateChecker::manifestByteLimit)
-        return {};
-
-    return "the manifest has " + juce::String (bytes) + " bytes, more than the plug-in reads ("
-         + juce::String (update::UpdateChecker::manifestByteLimit) + ")";
 }
 
 juce::String describe (const update::Manifest& manifest)
@@ -118,19 +105,12 @@ int sign (const juce::String& keyPath, const juce::String& payloadPath, const ju
     if (! juce::File::getCurrentWorkingDirectory().getChildFile (payloadPath).loadFileAsData (payload))
         return fail ("could not read " + payloadPath);
 
-    const auto text = signing::signManifest (payload, *keys);
-    const auto opened = update::openManifest (text, keys->publicKey, false);
+    const auto published = signing::publishManifest (payload, *keys, juce::File::getCurrentWorkingDirectory().getChildFile (outPath));
 
-    if (! opened.accepted())
-        return fail ("not written, the plug-in would refuse it: " + opened.message);
+    if (! published.written)
+        return fail ("not written: " + published.error);
 
-    if (const auto problem = sizeProblem (text); problem.isNotEmpty())
-        return fail ("not written: " + problem);
-
-    if (! juce::File::getCurrentWorkingDirectory().getChildFile (outPath).replaceWithText (text))
-        return fail ("could not write " + outPath);
-
-    std::cout << "signed " << outPath << ": " << describe (opened.manifest);
+    std::cout << "signed " << outPath << ": " << describe (published.manifest);
 
     if (keys->publicKey != update::kUpdatePublicKey)
         std::cout << "note: this key is not the one built into the plug-in, which will refuse the manifest\n";
@@ -140,11 +120,15 @@ int sign (const juce::String& keyPath, const juce::String& payloadPath, const ju
 
 int verify (const juce::String& manifestPath)
 {
-    const auto text = juce::File::getCurrentWorkingDirectory().getChildFile (manifestPath).loadFileAsString();
-    if (const auto problem = sizeProblem (text); problem.isNotEmpty())
+    juce::MemoryBlock bytes;
+
+    if (! juce::File::getCurrentWorkingDirectory().getChildFile (manifestPath).loadFileAsData (bytes))
+        return fail ("could not read " + manifestPath);
+
+    if (const auto problem = signing::manifestSizeProblem (bytes.getSize()); problem.isNotEmpty())
         return fail ("refused: " + problem);
 
-    const auto opened = update::openManifest (text, update::kUpdatePublicKey, false);
+    const auto opened = update::openManifest (bytes.toString(), update::kUpdatePublicKey, false);
 
     if (! opened.accepted())
         return fail ("refused: " + opened.message);
