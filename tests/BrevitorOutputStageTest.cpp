@@ -8,8 +8,8 @@
 #include "BrevitorLaws.h"
 #include "BrevitorOutputStage.h"
 #include "HwCorvaneCompLaws.h"
+#include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
-#include "HwCorvaneCompUnit.h"
 
 #include <gtest/gtest.h>
 

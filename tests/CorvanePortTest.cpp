@@ -1,10 +1,9 @@
-// The compressor port: dial laws, calibration, chunking, latency, and the
-// processor starting exactly at the user's settings.
+// The compressor port: dial laws, calibration, chunking and latency.
 
 #include "HwCorvaneCompLaws.h"
+#include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
-#include "HwCorvaneCompUnit.h"
-#include "HwProcessor.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 using namespace hwcorvanecomp;
+using quillmoor::testing::noise;
 
 namespace
 {
@@ -21,17 +21,6 @@ std::vector<float> defaultValues()
     for (const auto& p : table())
         values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
     return values;
-}
-
-std::vector<float> noise (int n, unsigned seed)
-{
-    std::vector<float> x (static_cast<size_t> (n));
-    for (auto& s : x)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        s = static_cast<float> (static_cast<int> (seed >> 8) - (1 << 23)) / static_cast<float> (1 << 24);
-    }
-    return x;
 }
 } // namespace
 
@@ -109,35 +98,6 @@ TEST (Port, LongBlocksEqualTheSameAudioInPreparedPieces)
 
     EXPECT_EQ (wl, pl);
     EXPECT_EQ (wr, pr);
-}
-
-TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
-{
-    quillmoor::hw::Processor processor (makeUnit());
-    processor.prepareToPlay (48000.0, 256);
-    processor.port().setReference (true);   // compare before the output trim and coupling
-    processor.parameterTree().getParameter ("active")->setValueNotifyingHost (0.0f);
-
-    const int n = 1024;
-    const auto inL = noise (n, 3), inR = noise (n, 4);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    std::vector<float> outL, outR;
-    for (int offset = 0; offset < n; offset += 256)
-    {
-        buffer.copyFrom (0, 0, inL.data() + offset, 256);
-        buffer.copyFrom (1, 0, inR.data() + offset, 256);
-        processor.processBlock (buffer, midi);
-        outL.insert (outL.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
-        outR.insert (outR.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
-        EXPECT_EQ (processor.port().gainReductionDb(), 0.0f);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        ASSERT_EQ (outL[static_cast<size_t> (i)], i >= 32 ? inL[static_cast<size_t> (i - 32)] : 0.0f) << i;
-        ASSERT_EQ (outR[static_cast<size_t> (i)], i >= 32 ? inR[static_cast<size_t> (i - 32)] : 0.0f) << i;
-    }
 }
 
 TEST (Port, ValuesHandedOverAgainReachTheEngineAfterARateOrReferenceChange)

@@ -1,11 +1,14 @@
-// The product's unit description: parameters, readings, preset and bindings.
+// The product's unit description: parameters, readings, preset and bindings,
+// and the processor built from it starting exactly at the user's settings.
 
 #include "HwCorvaneCompUnit.h"
 #include "HwProcessor.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillmoor;
+using quillmoor::testing::noise;
 
 namespace
 {
@@ -158,4 +161,33 @@ TEST (CorvaneUnit, InitRestoresEveryDefault)
     auto& tree = p.parameterTree();
     for (const char* on : { "link", "active", "noiseFloor" })
         EXPECT_EQ (tree.getRawParameterValue (on)->load(), 1.0f) << on;
+}
+
+TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
+{
+    quillmoor::hw::Processor processor (hwcorvanecomp::makeUnit());
+    processor.prepareToPlay (48000.0, 256);
+    processor.port().setReference (true);   // compare before the output trim and coupling
+    processor.parameterTree().getParameter ("active")->setValueNotifyingHost (0.0f);
+
+    const int n = 1024;
+    const auto inL = noise (n, 3), inR = noise (n, 4);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    std::vector<float> outL, outR;
+    for (int offset = 0; offset < n; offset += 256)
+    {
+        buffer.copyFrom (0, 0, inL.data() + offset, 256);
+        buffer.copyFrom (1, 0, inR.data() + offset, 256);
+        processor.processBlock (buffer, midi);
+        outL.insert (outL.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        outR.insert (outR.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
+        EXPECT_EQ (processor.port().gainReductionDb(), 0.0f);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (outL[static_cast<size_t> (i)], i >= 32 ? inL[static_cast<size_t> (i - 32)] : 0.0f) << i;
+        ASSERT_EQ (outR[static_cast<size_t> (i)], i >= 32 ? inR[static_cast<size_t> (i - 32)] : 0.0f) << i;
+    }
 }

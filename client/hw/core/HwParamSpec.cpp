@@ -1,4 +1,4 @@
-#include "HwUnitSpec.h"
+#include "HwParamSpec.h"
 
 #include <cmath>
 #include <cstdio>
