@@ -1,8 +1,8 @@
 // The compressor port's cost per stereo frame at the common rates and block
 // sizes, with a signal that keeps the compressor working.
 
+#include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
-#include "HwCorvaneCompUnit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,19 +25,11 @@ void fillProgramme (std::vector<float>& left, std::vector<float>& right, double 
     }
 }
 
-std::vector<float> defaultValues()
-{
-    std::vector<float> values;
-    for (const auto& p : hwcorvanecomp::table())
-        values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
-    return values;
-}
-
 void portProcess (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
     const int block = static_cast<int> (state.range (1));
-    const auto values = defaultValues();
+    const auto values = quillmoor::hw::normalisedDefaults (hwcorvanecomp::table());
 
     hwcorvanecomp::HwCorvaneCompPort port;
     port.prepare (rate, block);

@@ -13,17 +13,6 @@
 using namespace hwcorvanecomp;
 using quillmoor::testing::noise;
 
-namespace
-{
-std::vector<float> defaultValues()
-{
-    std::vector<float> values;
-    for (const auto& p : table())
-        values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
-    return values;
-}
-} // namespace
-
 TEST (DialLaws, InverseRoundTripsOnRisingAndFallingTables)
 {
     for (const auto* law : { &laws::attack, &laws::threshold, &laws::slope, &laws::tilt, &laws::eqFreq })
@@ -50,18 +39,18 @@ TEST (PortCalibration, MovesEachControlByItsSpecimenCoefficient)
     };
 
     // The 0 dB threshold detent reaches the engine 0.025 dB lower.
-    expectNear (laws::valueAt (laws::threshold, port.calibrated (0, at (4.0))), -0.025);
-    EXPECT_EQ (port.calibrated (0, 1.0f), 1.0) << "-18.025 dB clamps to the law's end";
+    expectNear (laws::valueAt (laws::threshold, port.calibrated (thresholdParam, at (4.0))), -0.025);
+    EXPECT_EQ (port.calibrated (thresholdParam, 1.0f), 1.0) << "-18.025 dB clamps to the law's end";
 
-    expectNear (laws::valueAt (laws::attack, port.calibrated (1, at (5.0))), 17.0 * 0.97558);
-    expectNear (laws::valueAt (laws::release, port.calibrated (2, at (6.0))), 150.0 * 1.01309);
-    expectNear (1.0 - laws::valueAt (laws::slope, port.calibrated (3, at (4.0))), (5.0 / 14.0) * 0.98099);
-    expectNear (laws::valueAt (laws::tilt, port.calibrated (4, at (8.0))), 0.4125375446227544 * 0.9967);
-    expectNear (laws::valueAt (laws::eqFreq, port.calibrated (5, at (5.0))), 200.0 * 0.98788);
+    expectNear (laws::valueAt (laws::attack, port.calibrated (attackParam, at (5.0))), 17.0 * 0.97558);
+    expectNear (laws::valueAt (laws::release, port.calibrated (releaseParam, at (6.0))), 150.0 * 1.01309);
+    expectNear (1.0 - laws::valueAt (laws::slope, port.calibrated (ratioParam, at (4.0))), (5.0 / 14.0) * 0.98099);
+    expectNear (laws::valueAt (laws::tilt, port.calibrated (eqGainParam, at (8.0))), 0.4125375446227544 * 0.9967);
+    expectNear (laws::valueAt (laws::eqFreq, port.calibrated (eqFreqParam, at (5.0))), 200.0 * 0.98788);
 
     port.setReference (true);
     EXPECT_TRUE (port.isReference());
-    EXPECT_EQ (port.calibrated (0, at (4.0)), static_cast<double> (at (4.0)));
+    EXPECT_EQ (port.calibrated (thresholdParam, at (4.0)), static_cast<double> (at (4.0)));
 }
 
 TEST (Port, LatencyIs32AtEveryRate)
@@ -77,7 +66,7 @@ TEST (Port, LatencyIs32AtEveryRate)
 
 TEST (Port, LongBlocksEqualTheSameAudioInPreparedPieces)
 {
-    const auto values = defaultValues();
+    const auto values = quillmoor::hw::normalisedDefaults (table());
     const int n = 1000;
     const auto inL = noise (n, 1), inR = noise (n, 2);
 
@@ -104,9 +93,9 @@ TEST (Port, ValuesHandedOverAgainReachTheEngineAfterARateOrReferenceChange)
 {
     // Every block brings every value again and an unmoved control skips its
     // laws, yet what those laws depend on can change under it.
-    auto values = defaultValues();
-    values[0] = 4.0f / 11.0f;   // threshold 0 dB, which calibration moves
-    values[5] = 0.3f;           // EQ frequency
+    auto values = quillmoor::hw::normalisedDefaults (table());
+    values[thresholdParam] = 4.0f / 11.0f;   // 0 dB, which calibration moves
+    values[eqFreqParam] = 0.3f;
     const auto targets = [] (const qx::BrevitorEngine& engine)
     {
         return std::make_pair (engine.smoothed (qx::BrevitorEngine::apCoef).target,

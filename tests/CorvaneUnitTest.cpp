@@ -31,25 +31,34 @@ double readingAt (const hw::ParamSpec& p, double dial)
 
 TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
 {
-    const auto params = hwcorvanecomp::table();
-    const struct { const char* id; hw::ParamKind kind; float defaultValue; } expected[] = {
-        { "threshold", hw::ParamKind::continuous, 0.0f }, { "attack", hw::ParamKind::continuous, 5.5f },
-        { "release", hw::ParamKind::continuous, 5.5f },   { "ratio", hw::ParamKind::continuous, 4.0f },
-        { "eqGain", hw::ParamKind::continuous, 5.5f },    { "eqFreq", hw::ParamKind::continuous, 5.5f },
-        { "grLimit", hw::ParamKind::continuous, 5.5f },   { "gain", hw::ParamKind::continuous, 0.0f },
-        { "autoFast", hw::ParamKind::toggle, 0.0f },      { "antiLog", hw::ParamKind::toggle, 0.0f },
-        { "eqOn", hw::ParamKind::toggle, 0.0f },          { "eqX10", hw::ParamKind::toggle, 0.0f },
-        { "grLimitOn", hw::ParamKind::toggle, 0.0f },     { "link", hw::ParamKind::toggle, 1.0f },
-        { "active", hw::ParamKind::toggle, 1.0f },        { "noiseFloor", hw::ParamKind::toggle, 1.0f },
+    using namespace hwcorvanecomp;
+    const auto params = table();
+    const struct { ParamIndex index; const char* id; hw::ParamKind kind; float defaultValue; } expected[] = {
+        { thresholdParam, "threshold", hw::ParamKind::continuous, 0.0f },
+        { attackParam, "attack", hw::ParamKind::continuous, 5.5f },
+        { releaseParam, "release", hw::ParamKind::continuous, 5.5f },
+        { ratioParam, "ratio", hw::ParamKind::continuous, 4.0f },
+        { eqGainParam, "eqGain", hw::ParamKind::continuous, 5.5f },
+        { eqFreqParam, "eqFreq", hw::ParamKind::continuous, 5.5f },
+        { grLimitParam, "grLimit", hw::ParamKind::continuous, 5.5f },
+        { gainParam, "gain", hw::ParamKind::continuous, 0.0f },
+        { autoFastParam, "autoFast", hw::ParamKind::toggle, 0.0f },
+        { antiLogParam, "antiLog", hw::ParamKind::toggle, 0.0f },
+        { eqOnParam, "eqOn", hw::ParamKind::toggle, 0.0f },
+        { eqX10Param, "eqX10", hw::ParamKind::toggle, 0.0f },
+        { grLimitOnParam, "grLimitOn", hw::ParamKind::toggle, 0.0f },
+        { linkParam, "link", hw::ParamKind::toggle, 1.0f },
+        { activeParam, "active", hw::ParamKind::toggle, 1.0f },
+        { noiseFloorParam, "noiseFloor", hw::ParamKind::toggle, 1.0f },
     };
 
     ASSERT_EQ (params.size(), std::size (expected));
-    for (size_t i = 0; i < params.size(); ++i)
+    for (const auto& e : expected)
     {
-        const auto& p = params[i];
-        EXPECT_EQ (p.id, expected[i].id);
-        EXPECT_EQ (p.kind, expected[i].kind) << p.id;
-        EXPECT_EQ (p.defaultValue, expected[i].defaultValue) << p.id;
+        const auto& p = params[static_cast<size_t> (e.index)];
+        EXPECT_EQ (p.id, e.id) << "parameter " << e.index;
+        EXPECT_EQ (p.kind, e.kind) << p.id;
+        EXPECT_EQ (p.defaultValue, e.defaultValue) << p.id;
         EXPECT_EQ (p.max, p.kind == hw::ParamKind::toggle ? 1.0f : 11.0f) << p.id;
         EXPECT_TRUE (p.help.isNotEmpty()) << p.id;
     }

@@ -62,4 +62,11 @@ struct ParamSpec
 /** Text of a value in the parameter's own units, as the host, tooltips and readouts show it. */
 juce::String formatValue (const ParamSpec& spec, float value);
 
+/** The normalised 0..1 value a host parameter made from this description starts at. */
+float normalisedDefault (const ParamSpec& spec);
+
+/** normalisedDefault of every parameter of a list, in its order: what a unit's port
+    receives before anything has moved. */
+std::vector<float> normalisedDefaults (const std::vector<ParamSpec>& specs);
+
 } // namespace quillmoor::hw

@@ -50,6 +50,7 @@ public:
         releaseSlot, antiLogSlot, ratioSlot, eqGainSlot, eqOnSlot, eqFreqSlot, eqTimesTenSlot,
         grLimitSlot, grLimitOnSlot, gainSlot, bankSlot, holdSlot
     };
+    static_assert (holdSlot + 1 == numSlots, "one Slot per parameter slot");
 
     /** Every internal value that a parameter drives. Each is ramped over one smoothing period. */
     enum Smoothed : int

@@ -4,6 +4,8 @@
 #include "HwCorvaneCompLaws.h"
 
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 namespace hwcorvanecomp
 {
@@ -108,7 +110,8 @@ std::vector<ParamSpec> table()
     floor.group = "level";
     floor.onText = "ON";
 
-    return {
+    // In ParamIndex order.
+    const ParamSpec params[] = {
         knob ("threshold", "Threshold", 0.0f, "dB",
               perDetent (laws::threshold),
               "Where compression starts: turn clockwise to compress more of the signal."),
@@ -142,6 +145,9 @@ std::vector<ParamSpec> table()
         toggle ("active", "In", 1.0f, "Switches the processing in; out, the input passes through, delayed to match."),
         floor,
     };
+    static_assert (std::extent_v<decltype (params)> == numParams, "one description per ParamIndex");
+
+    return { std::begin (params), std::end (params) };
 }
 
 } // namespace hwcorvanecomp

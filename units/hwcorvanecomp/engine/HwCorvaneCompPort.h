@@ -6,6 +6,7 @@
 // and coupling high-pass.
 
 #include "BrevitorEngine.h"
+#include "HwCorvaneCompParams.h"
 #include "HwPort.h"
 
 #include <limits>
@@ -35,12 +36,12 @@ public:
     /** The engine, for measurements. */
     const qx::BrevitorEngine& engineState() const noexcept { return engine; }
 
-    /** The controls the hardware calibration moves: 0 threshold, 1 attack,
-        2 release, 3 ratio, 4 EQ gain, 5 EQ frequency. */
-    static constexpr int calibratedControls = 6;
+    /** The controls the hardware calibration moves are the first parameters,
+        threshold to EQ frequency. */
+    static constexpr int calibratedControls = eqFreqParam + 1;
 
     /** The normalised position the engine receives for one of the calibrated controls. */
-    double calibrated (int control, float normalised) const noexcept;
+    double calibrated (ParamIndex control, float normalised) const noexcept;
 
 private:
     /** The last position a calibrated control received and what the engine got for it. */
@@ -53,7 +54,7 @@ private:
     };
 
     /** calibrated(), worked out again only when the control or the calibration moved. */
-    double calibratedNow (int control, float normalised) noexcept;
+    double calibratedNow (ParamIndex control, float normalised) noexcept;
 
     qx::BrevitorEngine engine;
     int maxBlock = 1;
