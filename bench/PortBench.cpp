@@ -1,5 +1,6 @@
 // The compressor port's cost per stereo frame at the common rates and block
-// sizes, with a signal that keeps the compressor working.
+// sizes, with a signal that keeps the compressor working; and the cost of
+// making and preparing a port, which a probe pays for every measurement.
 
 #include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
@@ -61,5 +62,26 @@ void portProcess (benchmark::State& state)
 
 BENCHMARK (portProcess)
     ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 128, 1024 } })
+    ->ArgNames ({ "rate", "block" })
+    ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+void portPrepare (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int block = static_cast<int> (state.range (1));
+
+    for (auto _ : state)
+    {
+        hwcorvanecomp::HwCorvaneCompPort port;
+        port.prepare (rate, block);
+        benchmark::DoNotOptimize (port.engineState());
+    }
+}
+} // namespace
+
+BENCHMARK (portPrepare)
+    ->ArgsProduct ({ { 48000, 192000 }, { 128, 1024 } })
     ->ArgNames ({ "rate", "block" })
     ->Unit (benchmark::kMicrosecond);

@@ -127,8 +127,7 @@ TEST (Saturator, EngineOutputAtMinus40DbfsShowsTheStagesGainAndOffset)
 
     BrevitorEngine engine;
     engine.setParam (BrevitorEngine::noiseFloorSlot, 0.0);
-    engine.reconfigure (48000.0, 480);
-    hwcorvanecomp::reserveWork (engine, 480);
+    engine.prepare (48000.0, 480, 2);
     for (int t = 0; t < frames; t += 480)
     {
         float* io[] = { left.data() + t, right.data() + t };
@@ -234,10 +233,8 @@ TEST (NoiseFloor, StaysWithinMinus96DbfsAndDiffersBetweenChannels)
     constexpr int frames = 9600;
     std::vector<float> left (frames, 0.0f), right (frames, 0.0f);
 
-    BrevitorEngine engine;
-    engine.setSeed (0x5F809508u);
-    engine.reconfigure (48000.0, 960);
-    hwcorvanecomp::reserveWork (engine, 960);
+    BrevitorEngine engine (0x5F809508u);
+    engine.prepare (48000.0, 960, 2);
     for (int t = 0; t < frames; t += 960)
     {
         float* io[] = { left.data() + t, right.data() + t };
@@ -266,8 +263,7 @@ TEST (NoiseFloor, StaysWithinMinus96DbfsAndDiffersBetweenChannels)
 TEST (NoiseFloor, SwitchingOffRampsTheNoiseAwayOverOnePeriod)
 {
     BrevitorEngine engine;
-    engine.reconfigure (48000.0, 128);
-    hwcorvanecomp::reserveWork (engine, 128);
+    engine.prepare (48000.0, 128, 2);
     std::vector<float> l (128), r (128);
     const auto block = [&] {
         std::fill (l.begin(), l.end(), 0.0f);

@@ -124,12 +124,9 @@ TEST (Port, ValuesHandedOverAgainReachTheEngineAfterARateOrReferenceChange)
 
     // The engine alone: prepared, a value, a new rate, then the same value again.
     qx::BrevitorEngine engine;
-    engine.setRate (48000.0);
-    engine.designStatic();
-    engine.reset();
     for (const double rate : { 48000.0, 44100.0 })
     {
-        engine.setRate (rate);
+        engine.prepare (rate, 128, 2);
         engine.setParam (qx::BrevitorEngine::eqFreqSlot, 0.3);
         EXPECT_EQ (engine.smoothed (qx::BrevitorEngine::apCoef).target, freshTargets (rate, true).first) << rate;
     }

@@ -41,30 +41,27 @@ int sanitisedBlock (int blockSize)
 } // namespace
 
 HwCorvaneCompPort::HwCorvaneCompPort()
-    : layer (calibration())
+    : engine (noiseSeed),
+      layer (calibration())
 {
 }
 
 void HwCorvaneCompPort::prepare (double sampleRate, int blockSize)
 {
-    maxBlock = sanitisedBlock (blockSize);
-    engine.setChannels (2);
-    engine.setSeed (noiseSeed);
-    engine.setMaxBlock (maxBlock);
-    engine.setRate (sampleRate);
-    engine.designStatic();
-    engine.reset();
-
-    reserveWork (engine, maxBlock);
+    configure (sampleRate, blockSize);
     reductionDb = 0.0f;
-    layer.prepare (sampleRate);
 }
 
+// A new rate prepares everything again; only the last reading stays.
 void HwCorvaneCompPort::reconfigure (double sampleRate, int blockSize)
 {
+    configure (sampleRate, blockSize);
+}
+
+void HwCorvaneCompPort::configure (double sampleRate, int blockSize)
+{
     maxBlock = sanitisedBlock (blockSize);
-    engine.reconfigure (sampleRate, maxBlock);
-    reserveWork (engine, maxBlock);
+    engine.prepare (sampleRate, maxBlock, 2);
     layer.prepare (sampleRate);
 }
 

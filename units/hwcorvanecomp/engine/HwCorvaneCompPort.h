@@ -18,7 +18,7 @@ namespace hwcorvanecomp
 class HwCorvaneCompPort : public quillmoor::hw::Port
 {
 public:
-    /** The engine slots' noise seed of this unit. */
+    /** The seed of this unit's noise floor. */
     static constexpr uint32_t noiseSeed = 0x5F809508u;
 
     HwCorvaneCompPort();
@@ -52,6 +52,9 @@ private:
         int unitIndex = 0;
         double engineValue = 0.0;
     };
+
+    /** Prepares the engine (stereo) and the unit layer for a rate and block size. */
+    void configure (double sampleRate, int blockSize);
 
     /** calibrated(), worked out again only when the control or the calibration moved. */
     double calibratedNow (ParamIndex control, float normalised) noexcept;
