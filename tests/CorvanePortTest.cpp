@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace hwcorvanecomp;
@@ -130,4 +132,37 @@ TEST (Port, ValuesHandedOverAgainReachTheEngineAfterARateOrReferenceChange)
         engine.setParam (qx::BrevitorEngine::eqFreqSlot, 0.3);
         EXPECT_EQ (engine.smoothed (qx::BrevitorEngine::apCoef).target, freshTargets (rate, true).first) << rate;
     }
+}
+
+TEST (Port, ReferenceSwitchedFromAnotherThreadWhileProcessing)
+{
+    // Another thread flips the reference flag while the audio thread applies
+    // values and processes; once it settles on, the next block runs nominal.
+    const auto values = quillmoor::hw::normalisedDefaults (table());
+    HwCorvaneCompPort port;
+    port.prepare (48000.0, 64);
+
+    std::atomic<bool> running { true };
+    std::thread flipper ([&]
+    {
+        for (int i = 0; running.load(); ++i)
+            port.setReference (i % 2 == 0);
+    });
+
+    std::vector<float> left (64), right (64);
+    for (int block = 0; block < 2000; ++block)
+    {
+        const auto in = noise (64, static_cast<unsigned> (block));
+        left = in;
+        right = in;
+        port.apply (values.data());
+        port.process (left.data(), right.data(), 64);
+    }
+    running = false;
+    flipper.join();
+
+    port.setReference (true);
+    EXPECT_TRUE (port.isReference());
+    port.apply (values.data());
+    EXPECT_EQ (port.calibrated (thresholdParam, values[thresholdParam]), static_cast<double> (values[thresholdParam]));
 }

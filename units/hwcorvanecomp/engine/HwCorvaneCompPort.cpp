@@ -67,10 +67,15 @@ void HwCorvaneCompPort::configure (double sampleRate, int blockSize)
 
 double HwCorvaneCompPort::calibrated (ParamIndex control, float normalised) const noexcept
 {
+    return calibratedAs (control, normalised, isReference());
+}
+
+double HwCorvaneCompPort::calibratedAs (ParamIndex control, float normalised, bool reference) const noexcept
+{
     const auto& c = controls[control];
     const double v = normalised;
 
-    if (layer.reference)
+    if (reference)
         return v;
 
     const auto& table = *layer.table;
@@ -97,11 +102,11 @@ double HwCorvaneCompPort::calibrated (ParamIndex control, float normalised) cons
 
 // Every block hands over every value; a dial that has not moved keeps the
 // engine value it was given, without going through the laws again.
-double HwCorvaneCompPort::calibratedNow (ParamIndex control, float normalised) noexcept
+double HwCorvaneCompPort::calibratedNow (ParamIndex control, float normalised, bool reference) noexcept
 {
     auto& last = lastCalibration[control];
-    if (! (last.normalised == normalised && last.reference == layer.reference && last.unitIndex == layer.unitIndex))
-        last = { normalised, layer.reference, layer.unitIndex, calibrated (control, normalised) };
+    if (! (last.normalised == normalised && last.reference == reference && last.unitIndex == layer.unitIndex))
+        last = { normalised, reference, layer.unitIndex, calibratedAs (control, normalised, reference) };
     return last.engineValue;
 }
 
@@ -109,21 +114,25 @@ void HwCorvaneCompPort::apply (const float* values)
 {
     using Engine = qx::BrevitorEngine;
 
+    // Another thread may switch the reference flag: every control of one
+    // block is calibrated the same way.
+    const bool reference = isReference();
+
     // Engine slot order. This unit never feeds the external side chain,
     // always reads bank 0 and never holds the wet path out.
     engine.setParam (Engine::noiseFloorSlot, values[noiseFloorParam]);
     engine.setParam (Engine::linkSlot, values[linkParam]);
     engine.setParam (Engine::inSlot, values[activeParam]);
-    engine.setParam (Engine::thresholdSlot, calibratedNow (thresholdParam, values[thresholdParam]));
+    engine.setParam (Engine::thresholdSlot, calibratedNow (thresholdParam, values[thresholdParam], reference));
     engine.setParam (Engine::sideChainSlot, 0.0);
-    engine.setParam (Engine::attackSlot, calibratedNow (attackParam, values[attackParam]));
+    engine.setParam (Engine::attackSlot, calibratedNow (attackParam, values[attackParam], reference));
     engine.setParam (Engine::autoFastSlot, values[autoFastParam]);
-    engine.setParam (Engine::releaseSlot, calibratedNow (releaseParam, values[releaseParam]));
+    engine.setParam (Engine::releaseSlot, calibratedNow (releaseParam, values[releaseParam], reference));
     engine.setParam (Engine::antiLogSlot, values[antiLogParam]);
-    engine.setParam (Engine::ratioSlot, calibratedNow (ratioParam, values[ratioParam]));
-    engine.setParam (Engine::eqGainSlot, calibratedNow (eqGainParam, values[eqGainParam]));
+    engine.setParam (Engine::ratioSlot, calibratedNow (ratioParam, values[ratioParam], reference));
+    engine.setParam (Engine::eqGainSlot, calibratedNow (eqGainParam, values[eqGainParam], reference));
     engine.setParam (Engine::eqOnSlot, values[eqOnParam]);
-    engine.setParam (Engine::eqFreqSlot, calibratedNow (eqFreqParam, values[eqFreqParam]));
+    engine.setParam (Engine::eqFreqSlot, calibratedNow (eqFreqParam, values[eqFreqParam], reference));
     engine.setParam (Engine::eqTimesTenSlot, values[eqX10Param]);
     engine.setParam (Engine::grLimitSlot, values[grLimitParam]);
     engine.setParam (Engine::grLimitOnSlot, values[grLimitOnParam]);

@@ -30,8 +30,8 @@ public:
     void stop() override;
     float gainReductionDb() const override { return reductionDb; }
     int latencySamples() const override { return qx::BrevitorEngine::latency; }
-    void setReference (bool shouldBeReference) override { layer.reference = shouldBeReference; }
-    bool isReference() const override { return layer.reference; }
+    void setReference (bool shouldBeReference) override { layer.reference.store (shouldBeReference, std::memory_order_relaxed); }
+    bool isReference() const override { return layer.reference.load (std::memory_order_relaxed); }
 
     /** The engine, for measurements. */
     const qx::BrevitorEngine& engineState() const noexcept { return engine; }
@@ -56,8 +56,11 @@ private:
     /** Prepares the engine (stereo) and the unit layer for a rate and block size. */
     void configure (double sampleRate, int blockSize);
 
-    /** calibrated(), worked out again only when the control or the calibration moved. */
-    double calibratedNow (ParamIndex control, float normalised) noexcept;
+    /** calibrated() with the reference flag as read once for the block. */
+    double calibratedAs (ParamIndex control, float normalised, bool reference) const noexcept;
+
+    /** calibratedAs(), worked out again only when the control or the calibration moved. */
+    double calibratedNow (ParamIndex control, float normalised, bool reference) noexcept;
 
     qx::BrevitorEngine engine;
     int maxBlock = 1;
