@@ -20,7 +20,7 @@ sanitized_build() {
         "-DCMAKE_CXX_FLAGS=-fsanitize=$sanitizers -fno-omit-frame-pointer $extra" \
         "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitizers" \
         "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$sanitizers" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests
+    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests quillmoor_engine_tests
 }
 
 unit_tests=(-R "^[A-Z][A-Za-z]*\.")   # the bundles are checked in the Release run

@@ -1,8 +1,9 @@
 // The compressor port's cost per stereo frame at the common rates and block
-// sizes, with a signal that keeps the compressor working.
+// sizes, with a signal that keeps the compressor working; and the cost of
+// making and preparing a port, which a probe pays for every measurement.
 
+#include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
-#include "HwCorvaneCompUnit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,19 +26,11 @@ void fillProgramme (std::vector<float>& left, std::vector<float>& right, double 
     }
 }
 
-std::vector<float> defaultValues()
-{
-    std::vector<float> values;
-    for (const auto& p : hwcorvanecomp::table())
-        values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
-    return values;
-}
-
 void portProcess (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
     const int block = static_cast<int> (state.range (1));
-    const auto values = defaultValues();
+    const auto values = quillmoor::hw::normalisedDefaults (hwcorvanecomp::table());
 
     hwcorvanecomp::HwCorvaneCompPort port;
     port.prepare (rate, block);
@@ -69,5 +62,26 @@ void portProcess (benchmark::State& state)
 
 BENCHMARK (portProcess)
     ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 128, 1024 } })
+    ->ArgNames ({ "rate", "block" })
+    ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+void portPrepare (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int block = static_cast<int> (state.range (1));
+
+    for (auto _ : state)
+    {
+        hwcorvanecomp::HwCorvaneCompPort port;
+        port.prepare (rate, block);
+        benchmark::DoNotOptimize (port.engineState());
+    }
+}
+} // namespace
+
+BENCHMARK (portPrepare)
+    ->ArgsProduct ({ { 48000, 192000 }, { 128, 1024 } })
     ->ArgNames ({ "rate", "block" })
     ->Unit (benchmark::kMicrosecond);

@@ -39,8 +39,7 @@ struct Detector
         engine.setParam (BrevitorEngine::noiseFloorSlot, 0.0);
         for (const auto& [slot, value] : settings)
             engine.setParam (slot, value);
-        engine.reconfigure (rate, 1);
-        hwcorvanecomp::reserveWork (engine, 1);
+        engine.prepare (rate, 1, 2);
     }
 
     // Runs frames of a left and right signal, given as functions of the

@@ -47,13 +47,11 @@ struct Rig
     explicit Rig (Channels signal)
         : input (std::move (signal)), output (silence (static_cast<int> (input.size()), static_cast<int> (input[0].size())))
     {
-        engine.setChannels (static_cast<int> (input.size()));
     }
 
     void prepare (double rate, int maxBlock)
     {
-        engine.reconfigure (rate, maxBlock);
-        hwcorvanecomp::reserveWork (engine, maxBlock);
+        engine.prepare (rate, maxBlock, static_cast<int> (input.size()));
     }
 
     void process (int frames)
@@ -151,7 +149,7 @@ TEST (OversamplingDesign, DecimatorKeepsTheAudibleBandAndRejects70DbBeyondItsSto
     for (const auto& c : cases)
     {
         BrevitorEngine engine;
-        engine.reconfigure (c.rate, 128);
+        engine.prepare (c.rate, 128, 2);
         ASSERT_EQ (engine.oversamplingFactor(), c.factor);
 
         const auto& taps = engine.decimatorTaps();
@@ -180,7 +178,7 @@ TEST (OversamplingDesign, UpsamplerPhasesInterleaveTheSameLowPassWithGain)
     for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
         BrevitorEngine engine;
-        engine.reconfigure (rate, 64);
+        engine.prepare (rate, 64, 2);
         const int factor = engine.oversamplingFactor();
         const int perPhase = BrevitorEngine::upsamplerTapsPerPhase;
         const auto& up = engine.upsamplerTaps();
@@ -383,7 +381,7 @@ TEST (InSwitch, FlickingOffAndOnBeforeTheFadeKeepsTheWetPathRunning)
 TEST (InSwitch, HoldKeepsTheWetPathOutWhileSet)
 {
     BrevitorEngine engine;
-    engine.reconfigure (48000.0, 128);
+    engine.prepare (48000.0, 128, 2);
     const auto target = [&engine] { return engine.smoothed (BrevitorEngine::crossfade).target; };
 
     EXPECT_EQ (target(), 1.0f);
@@ -419,15 +417,12 @@ TEST (SmoothingPeriod, FollowsTheBlockSizeRule)
     for (const auto& c : cases)
     {
         BrevitorEngine engine;
-        engine.setMaxBlock (c.maxBlock);
-        engine.setRate (c.rate);
+        engine.prepare (c.rate, c.maxBlock, 2);
         EXPECT_EQ (engine.smoothingPeriod(), c.period) << c.rate << " Hz, blocks of " << c.maxBlock;
     }
 
     BrevitorEngine engine;
     EXPECT_EQ (engine.smoothingPeriod(), 2432) << "as constructed";
-    engine.reconfigure (48000.0, 4099);
-    EXPECT_EQ (engine.smoothingPeriod(), 2400) << "reconfigure uses the same rule";
 }
 
 TEST (Configuration, ChoosesOversamplingByRateAndClampsChannelsAndBlocks)
@@ -437,7 +432,7 @@ TEST (Configuration, ChoosesOversamplingByRateAndClampsChannelsAndBlocks)
                            Case { 99999.0, 2 }, Case { 100000.0, 1 }, Case { 192000.0, 1 } })
     {
         BrevitorEngine engine;
-        engine.setRate (c.rate);
+        engine.prepare (c.rate, 128, 2);
         EXPECT_EQ (engine.oversamplingFactor(), c.factor) << c.rate;
     }
 
@@ -446,19 +441,44 @@ TEST (Configuration, ChoosesOversamplingByRateAndClampsChannelsAndBlocks)
     EXPECT_EQ (engine.maxBlockSize(), 128);
     EXPECT_EQ (engine.oversamplingFactor(), 4);
 
-    engine.setChannels (0);
+    engine.prepare (48000.0, 128, 0);
     EXPECT_EQ (engine.channelCount(), 1);
-    engine.setChannels (12);
+    engine.prepare (48000.0, 128, 12);
     EXPECT_EQ (engine.channelCount(), 8);
-    engine.reconfigure (48000.0, -5);
+    engine.prepare (48000.0, -5, 2);
     EXPECT_EQ (engine.maxBlockSize(), 1);
+}
+
+TEST (Configuration, PrepareStartsAfreshWhateverRanBefore)
+{
+    const auto signal = noise (2, 20 * block48);
+    Rig fresh (signal), reused (signal);
+    for (auto* rig : { &fresh, &reused })
+    {
+        rig->engine.setParam (BrevitorEngine::gainSlot, 0.7);
+        rig->engine.setParam (BrevitorEngine::eqOnSlot, 1.0);
+    }
+
+    // Eight channels at 192 kHz in long blocks, the wet path busy, then stereo at 48 kHz.
+    auto wide = noise (8, 3000, 7u);
+    float* io[BrevitorEngine::maxChannels];
+    for (size_t ch = 0; ch < wide.size(); ++ch)
+        io[ch] = wide[ch].data();
+    reused.engine.prepare (192000.0, 1000, 8);
+    reused.engine.process (io, io, 3000, nullptr);
+    reused.prepare (48000.0, block48);
+
+    fresh.prepare (48000.0, block48);
+    fresh.processBlocks (20, block48);
+    reused.processBlocks (20, block48);
+    EXPECT_EQ (reused.output, fresh.output);
 }
 
 //==============================================================================
 TEST (ParameterBanks, LawsReadTheSelectedBankAndDefaultsForUnsetSlots)
 {
     BrevitorEngine engine;
-    engine.reconfigure (48000.0, 128);
+    engine.prepare (48000.0, 128, 2);
     const auto target = [&engine] { return engine.smoothed (BrevitorEngine::crossfade).target; };
 
     engine.setParam (BrevitorEngine::inSlot, 0.0);
@@ -606,10 +626,10 @@ TEST (SubBlocks, RampsStayBetweenTheirTargetsWhenBlocksDoNotFitThePeriod)
 }
 
 //==============================================================================
-TEST (Realtime, ProcessingAndParameterChangesNeverAllocateAfterReserveWork)
+TEST (Realtime, ProcessingAndParameterChangesNeverAllocateAfterPrepare)
 {
     QUILLMOOR_REQUIRE_REALTIME_GUARD();
-    // Eight channels at a factor of 4 fill the reservation exactly.
+    // The largest work memory is eight channels at a factor of 4.
     struct Case { double rate; int maxBlock; int channels; };
     for (const auto& c : { Case { 44100.0, 512, 8 }, Case { 96000.0, 4099, 2 }, Case { 192000.0, 1, 1 } })
     {

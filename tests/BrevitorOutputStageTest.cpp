@@ -8,8 +8,8 @@
 #include "BrevitorLaws.h"
 #include "BrevitorOutputStage.h"
 #include "HwCorvaneCompLaws.h"
+#include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
-#include "HwCorvaneCompUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -44,18 +44,18 @@ std::vector<qx::kernels::KernelSet> kernelSetsOnThisMachine()
 }
 
 // The port at the product's defaults with a few controls moved, in dial numbers.
-std::vector<float> portValues (std::initializer_list<std::pair<int, float>> dials)
+std::vector<float> portValues (std::initializer_list<std::pair<hwcorvanecomp::ParamIndex, float>> dials)
 {
-    std::vector<float> values;
-    for (const auto& p : hwcorvanecomp::table())
-        values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
+    auto values = quillmoor::hw::normalisedDefaults (hwcorvanecomp::table());
     for (const auto& [index, position] : dials)
         values[static_cast<size_t> (index)] = position / 11.0f;
     return values;
 }
 
-// Port parameter indices.
-constexpr int eqGain = 4, eqFrequency = 5, eqOn = 10, eqTimesTen = 11;
+using hwcorvanecomp::eqFreqParam;
+using hwcorvanecomp::eqGainParam;
+using hwcorvanecomp::eqOnParam;
+using hwcorvanecomp::eqX10Param;
 } // namespace
 
 //==============================================================================
@@ -127,8 +127,7 @@ TEST (Saturator, EngineOutputAtMinus40DbfsShowsTheStagesGainAndOffset)
 
     BrevitorEngine engine;
     engine.setParam (BrevitorEngine::noiseFloorSlot, 0.0);
-    engine.reconfigure (48000.0, 480);
-    hwcorvanecomp::reserveWork (engine, 480);
+    engine.prepare (48000.0, 480, 2);
     for (int t = 0; t < frames; t += 480)
     {
         float* io[] = { left.data() + t, right.data() + t };
@@ -162,7 +161,7 @@ TEST (TiltEq, EndsLiftSixDbAndNotchTheOtherEndAndCentreIsFlat)
 
     const auto response = [&port] (float dial, bool atNyquist)
     {
-        port.apply (portValues ({ { eqOn, 11.0f }, { eqGain, dial } }).data());
+        port.apply (portValues ({ { eqOnParam, 11.0f }, { eqGainParam, dial } }).data());
         const auto& engine = port.engineState();
         const float a = engine.smoothed (BrevitorEngine::apCoef).target;
         const float g = engine.smoothed (BrevitorEngine::tilt).target;
@@ -183,7 +182,7 @@ TEST (TiltEq, EndsLiftSixDbAndNotchTheOtherEndAndCentreIsFlat)
     EXPECT_NEAR (response (11.0f, true), 6.006, 0.01) << "Hi: highs up";
     EXPECT_NEAR (response (11.0f, false), -49.6, 0.5) << "Hi: a notch at DC";
 
-    port.apply (portValues ({ { eqOn, 11.0f }, { eqGain, 5.5f } }).data());
+    port.apply (portValues ({ { eqOnParam, 11.0f }, { eqGainParam, 5.5f } }).data());
     EXPECT_EQ (port.engineState().smoothed (BrevitorEngine::tilt).target, 0.0f) << "dial 5.5 is flat";
 }
 
@@ -197,7 +196,7 @@ TEST (TiltEq, CentreDialOutputEqualsEqOffBitForBit)
     {
         hwcorvanecomp::HwCorvaneCompPort port;
         port.prepare (48000.0, 128);
-        port.apply (portValues ({ { eqOn, on }, { eqGain, 5.5f }, { eqFrequency, 3.0f } }).data());
+        port.apply (portValues ({ { eqOnParam, on }, { eqGainParam, 5.5f }, { eqFreqParam, 3.0f } }).data());
         std::vector<float> l = input, r = input;
         for (size_t t = 0; t < l.size(); t += 128)
             port.process (l.data() + t, r.data() + t, 128);
@@ -218,7 +217,7 @@ TEST (TiltEq, TimesTenMovesTheTurnoverUpADecade)
 
     for (float timesTen : { 0.0f, 11.0f })
     {
-        port.apply (portValues ({ { eqFrequency, 0.0f }, { eqTimesTen, timesTen } }).data());
+        port.apply (portValues ({ { eqFreqParam, 0.0f }, { eqX10Param, timesTen } }).data());
         const double a = port.engineState().smoothed (BrevitorEngine::apCoef).target;
         const double fc = 26.0 * 1.5392160840608835 * (timesTen > 0.0f ? 10.0 : 1.0);
 
@@ -234,10 +233,8 @@ TEST (NoiseFloor, StaysWithinMinus96DbfsAndDiffersBetweenChannels)
     constexpr int frames = 9600;
     std::vector<float> left (frames, 0.0f), right (frames, 0.0f);
 
-    BrevitorEngine engine;
-    engine.setSeed (0x5F809508u);
-    engine.reconfigure (48000.0, 960);
-    hwcorvanecomp::reserveWork (engine, 960);
+    BrevitorEngine engine (0x5F809508u);
+    engine.prepare (48000.0, 960, 2);
     for (int t = 0; t < frames; t += 960)
     {
         float* io[] = { left.data() + t, right.data() + t };
@@ -266,8 +263,7 @@ TEST (NoiseFloor, StaysWithinMinus96DbfsAndDiffersBetweenChannels)
 TEST (NoiseFloor, SwitchingOffRampsTheNoiseAwayOverOnePeriod)
 {
     BrevitorEngine engine;
-    engine.reconfigure (48000.0, 128);
-    hwcorvanecomp::reserveWork (engine, 128);
+    engine.prepare (48000.0, 128, 2);
     std::vector<float> l (128), r (128);
     const auto block = [&] {
         std::fill (l.begin(), l.end(), 0.0f);

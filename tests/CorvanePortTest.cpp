@@ -1,39 +1,19 @@
-// The compressor port: dial laws, calibration, chunking, latency, and the
-// processor starting exactly at the user's settings.
+// The compressor port: dial laws, calibration, chunking and latency.
 
 #include "HwCorvaneCompLaws.h"
+#include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
-#include "HwCorvaneCompUnit.h"
-#include "HwProcessor.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace hwcorvanecomp;
-
-namespace
-{
-std::vector<float> defaultValues()
-{
-    std::vector<float> values;
-    for (const auto& p : table())
-        values.push_back ((p.defaultValue - p.min) / (p.max - p.min));
-    return values;
-}
-
-std::vector<float> noise (int n, unsigned seed)
-{
-    std::vector<float> x (static_cast<size_t> (n));
-    for (auto& s : x)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        s = static_cast<float> (static_cast<int> (seed >> 8) - (1 << 23)) / static_cast<float> (1 << 24);
-    }
-    return x;
-}
-} // namespace
+using quillmoor::testing::noise;
 
 TEST (DialLaws, InverseRoundTripsOnRisingAndFallingTables)
 {
@@ -61,18 +41,18 @@ TEST (PortCalibration, MovesEachControlByItsSpecimenCoefficient)
     };
 
     // The 0 dB threshold detent reaches the engine 0.025 dB lower.
-    expectNear (laws::valueAt (laws::threshold, port.calibrated (0, at (4.0))), -0.025);
-    EXPECT_EQ (port.calibrated (0, 1.0f), 1.0) << "-18.025 dB clamps to the law's end";
+    expectNear (laws::valueAt (laws::threshold, port.calibrated (thresholdParam, at (4.0))), -0.025);
+    EXPECT_EQ (port.calibrated (thresholdParam, 1.0f), 1.0) << "-18.025 dB clamps to the law's end";
 
-    expectNear (laws::valueAt (laws::attack, port.calibrated (1, at (5.0))), 17.0 * 0.97558);
-    expectNear (laws::valueAt (laws::release, port.calibrated (2, at (6.0))), 150.0 * 1.01309);
-    expectNear (1.0 - laws::valueAt (laws::slope, port.calibrated (3, at (4.0))), (5.0 / 14.0) * 0.98099);
-    expectNear (laws::valueAt (laws::tilt, port.calibrated (4, at (8.0))), 0.4125375446227544 * 0.9967);
-    expectNear (laws::valueAt (laws::eqFreq, port.calibrated (5, at (5.0))), 200.0 * 0.98788);
+    expectNear (laws::valueAt (laws::attack, port.calibrated (attackParam, at (5.0))), 17.0 * 0.97558);
+    expectNear (laws::valueAt (laws::release, port.calibrated (releaseParam, at (6.0))), 150.0 * 1.01309);
+    expectNear (1.0 - laws::valueAt (laws::slope, port.calibrated (ratioParam, at (4.0))), (5.0 / 14.0) * 0.98099);
+    expectNear (laws::valueAt (laws::tilt, port.calibrated (eqGainParam, at (8.0))), 0.4125375446227544 * 0.9967);
+    expectNear (laws::valueAt (laws::eqFreq, port.calibrated (eqFreqParam, at (5.0))), 200.0 * 0.98788);
 
     port.setReference (true);
     EXPECT_TRUE (port.isReference());
-    EXPECT_EQ (port.calibrated (0, at (4.0)), static_cast<double> (at (4.0)));
+    EXPECT_EQ (port.calibrated (thresholdParam, at (4.0)), static_cast<double> (at (4.0)));
 }
 
 TEST (Port, LatencyIs32AtEveryRate)
@@ -88,7 +68,7 @@ TEST (Port, LatencyIs32AtEveryRate)
 
 TEST (Port, LongBlocksEqualTheSameAudioInPreparedPieces)
 {
-    const auto values = defaultValues();
+    const auto values = quillmoor::hw::normalisedDefaults (table());
     const int n = 1000;
     const auto inL = noise (n, 1), inR = noise (n, 2);
 
@@ -111,42 +91,13 @@ TEST (Port, LongBlocksEqualTheSameAudioInPreparedPieces)
     EXPECT_EQ (wr, pr);
 }
 
-TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
-{
-    quillmoor::hw::Processor processor (makeUnit());
-    processor.prepareToPlay (48000.0, 256);
-    processor.setReference (true);   // compare before the output trim and coupling
-    processor.parameterTree().getParameter ("active")->setValueNotifyingHost (0.0f);
-
-    const int n = 1024;
-    const auto inL = noise (n, 3), inR = noise (n, 4);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    std::vector<float> outL, outR;
-    for (int offset = 0; offset < n; offset += 256)
-    {
-        buffer.copyFrom (0, 0, inL.data() + offset, 256);
-        buffer.copyFrom (1, 0, inR.data() + offset, 256);
-        processor.processBlock (buffer, midi);
-        outL.insert (outL.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
-        outR.insert (outR.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
-        EXPECT_EQ (processor.taps().latestGrDb(), 0.0f);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        ASSERT_EQ (outL[static_cast<size_t> (i)], i >= 32 ? inL[static_cast<size_t> (i - 32)] : 0.0f) << i;
-        ASSERT_EQ (outR[static_cast<size_t> (i)], i >= 32 ? inR[static_cast<size_t> (i - 32)] : 0.0f) << i;
-    }
-}
-
 TEST (Port, ValuesHandedOverAgainReachTheEngineAfterARateOrReferenceChange)
 {
     // Every block brings every value again and an unmoved control skips its
     // laws, yet what those laws depend on can change under it.
-    auto values = defaultValues();
-    values[0] = 4.0f / 11.0f;   // threshold 0 dB, which calibration moves
-    values[5] = 0.3f;           // EQ frequency
+    auto values = quillmoor::hw::normalisedDefaults (table());
+    values[thresholdParam] = 4.0f / 11.0f;   // 0 dB, which calibration moves
+    values[eqFreqParam] = 0.3f;
     const auto targets = [] (const qx::BrevitorEngine& engine)
     {
         return std::make_pair (engine.smoothed (qx::BrevitorEngine::apCoef).target,
@@ -175,13 +126,43 @@ TEST (Port, ValuesHandedOverAgainReachTheEngineAfterARateOrReferenceChange)
 
     // The engine alone: prepared, a value, a new rate, then the same value again.
     qx::BrevitorEngine engine;
-    engine.setRate (48000.0);
-    engine.designStatic();
-    engine.reset();
     for (const double rate : { 48000.0, 44100.0 })
     {
-        engine.setRate (rate);
+        engine.prepare (rate, 128, 2);
         engine.setParam (qx::BrevitorEngine::eqFreqSlot, 0.3);
         EXPECT_EQ (engine.smoothed (qx::BrevitorEngine::apCoef).target, freshTargets (rate, true).first) << rate;
     }
+}
+
+TEST (Port, ReferenceSwitchedFromAnotherThreadWhileProcessing)
+{
+    // Another thread flips the reference flag while the audio thread applies
+    // values and processes; once it settles on, the next block runs nominal.
+    const auto values = quillmoor::hw::normalisedDefaults (table());
+    HwCorvaneCompPort port;
+    port.prepare (48000.0, 64);
+
+    std::atomic<bool> running { true };
+    std::thread flipper ([&]
+    {
+        for (int i = 0; running.load(); ++i)
+            port.setReference (i % 2 == 0);
+    });
+
+    std::vector<float> left (64), right (64);
+    for (int block = 0; block < 2000; ++block)
+    {
+        const auto in = noise (64, static_cast<unsigned> (block));
+        left = in;
+        right = in;
+        port.apply (values.data());
+        port.process (left.data(), right.data(), 64);
+    }
+    running = false;
+    flipper.join();
+
+    port.setReference (true);
+    EXPECT_TRUE (port.isReference());
+    port.apply (values.data());
+    EXPECT_EQ (port.calibrated (thresholdParam, values[thresholdParam]), static_cast<double> (values[thresholdParam]));
 }

@@ -1,11 +1,14 @@
-// The product's unit description: parameters, readings, preset and bindings.
+// The product's unit description: parameters, readings, preset and bindings,
+// and the processor built from it starting exactly at the user's settings.
 
 #include "HwCorvaneCompUnit.h"
 #include "HwProcessor.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillmoor;
+using quillmoor::testing::noise;
 
 namespace
 {
@@ -28,25 +31,34 @@ double readingAt (const hw::ParamSpec& p, double dial)
 
 TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
 {
-    const auto params = hwcorvanecomp::table();
-    const struct { const char* id; hw::ParamKind kind; float defaultValue; } expected[] = {
-        { "threshold", hw::ParamKind::continuous, 0.0f }, { "attack", hw::ParamKind::continuous, 5.5f },
-        { "release", hw::ParamKind::continuous, 5.5f },   { "ratio", hw::ParamKind::continuous, 4.0f },
-        { "eqGain", hw::ParamKind::continuous, 5.5f },    { "eqFreq", hw::ParamKind::continuous, 5.5f },
-        { "grLimit", hw::ParamKind::continuous, 5.5f },   { "gain", hw::ParamKind::continuous, 0.0f },
-        { "autoFast", hw::ParamKind::toggle, 0.0f },      { "antiLog", hw::ParamKind::toggle, 0.0f },
-        { "eqOn", hw::ParamKind::toggle, 0.0f },          { "eqX10", hw::ParamKind::toggle, 0.0f },
-        { "grLimitOn", hw::ParamKind::toggle, 0.0f },     { "link", hw::ParamKind::toggle, 1.0f },
-        { "active", hw::ParamKind::toggle, 1.0f },        { "noiseFloor", hw::ParamKind::toggle, 1.0f },
+    using namespace hwcorvanecomp;
+    const auto params = table();
+    const struct { ParamIndex index; const char* id; hw::ParamKind kind; float defaultValue; } expected[] = {
+        { thresholdParam, "threshold", hw::ParamKind::continuous, 0.0f },
+        { attackParam, "attack", hw::ParamKind::continuous, 5.5f },
+        { releaseParam, "release", hw::ParamKind::continuous, 5.5f },
+        { ratioParam, "ratio", hw::ParamKind::continuous, 4.0f },
+        { eqGainParam, "eqGain", hw::ParamKind::continuous, 5.5f },
+        { eqFreqParam, "eqFreq", hw::ParamKind::continuous, 5.5f },
+        { grLimitParam, "grLimit", hw::ParamKind::continuous, 5.5f },
+        { gainParam, "gain", hw::ParamKind::continuous, 0.0f },
+        { autoFastParam, "autoFast", hw::ParamKind::toggle, 0.0f },
+        { antiLogParam, "antiLog", hw::ParamKind::toggle, 0.0f },
+        { eqOnParam, "eqOn", hw::ParamKind::toggle, 0.0f },
+        { eqX10Param, "eqX10", hw::ParamKind::toggle, 0.0f },
+        { grLimitOnParam, "grLimitOn", hw::ParamKind::toggle, 0.0f },
+        { linkParam, "link", hw::ParamKind::toggle, 1.0f },
+        { activeParam, "active", hw::ParamKind::toggle, 1.0f },
+        { noiseFloorParam, "noiseFloor", hw::ParamKind::toggle, 1.0f },
     };
 
     ASSERT_EQ (params.size(), std::size (expected));
-    for (size_t i = 0; i < params.size(); ++i)
+    for (const auto& e : expected)
     {
-        const auto& p = params[i];
-        EXPECT_EQ (p.id, expected[i].id);
-        EXPECT_EQ (p.kind, expected[i].kind) << p.id;
-        EXPECT_EQ (p.defaultValue, expected[i].defaultValue) << p.id;
+        const auto& p = params[static_cast<size_t> (e.index)];
+        EXPECT_EQ (p.id, e.id) << "parameter " << e.index;
+        EXPECT_EQ (p.kind, e.kind) << p.id;
+        EXPECT_EQ (p.defaultValue, e.defaultValue) << p.id;
         EXPECT_EQ (p.max, p.kind == hw::ParamKind::toggle ? 1.0f : 11.0f) << p.id;
         EXPECT_TRUE (p.help.isNotEmpty()) << p.id;
     }
@@ -158,4 +170,33 @@ TEST (CorvaneUnit, InitRestoresEveryDefault)
     auto& tree = p.parameterTree();
     for (const char* on : { "link", "active", "noiseFloor" })
         EXPECT_EQ (tree.getRawParameterValue (on)->load(), 1.0f) << on;
+}
+
+TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
+{
+    quillmoor::hw::Processor processor (hwcorvanecomp::makeUnit());
+    processor.prepareToPlay (48000.0, 256);
+    processor.setReference (true);   // compare before the output trim and coupling
+    processor.parameterTree().getParameter ("active")->setValueNotifyingHost (0.0f);
+
+    const int n = 1024;
+    const auto inL = noise (n, 3), inR = noise (n, 4);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    std::vector<float> outL, outR;
+    for (int offset = 0; offset < n; offset += 256)
+    {
+        buffer.copyFrom (0, 0, inL.data() + offset, 256);
+        buffer.copyFrom (1, 0, inR.data() + offset, 256);
+        processor.processBlock (buffer, midi);
+        outL.insert (outL.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        outR.insert (outR.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
+        EXPECT_EQ (processor.taps().latestGrDb(), 0.0f);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (outL[static_cast<size_t> (i)], i >= 32 ? inL[static_cast<size_t> (i - 32)] : 0.0f) << i;
+        ASSERT_EQ (outR[static_cast<size_t> (i)], i >= 32 ? inR[static_cast<size_t> (i - 32)] : 0.0f) << i;
+    }
 }

@@ -161,6 +161,49 @@ TEST (ValueLaw, ExplicitLawRisesOrFallsAndInverts)
     EXPECT_EQ (range.snapToLegalValue (11.0f), 10.0f);
 }
 
+TEST (NormalisedDefault, IsWhereTheHostParameterStarts)
+{
+    auto skewed = knob (20.0f, 20000.0f, 0, "Hz");
+    skewed.id = "skewed";
+    skewed.skew = 0.3f;
+    skewed.defaultValue = 1000.0f;
+
+    auto outside = knob (0.0f, 11.0f, 1, "");
+    outside.id = "outside";
+    outside.defaultValue = 14.0f;
+
+    ParamSpec falling;
+    falling.id = "falling";
+    falling.law = { { 0.0f, 8.0f }, { 0.5f, 6.0f }, { 1.0f, 2.0f } };
+    falling.defaultValue = 4.0f;
+
+    ParamSpec mode = choice ({ "Soft", "Medium", "Hard" });
+    mode.id = "mode";
+    mode.defaultValue = 1.9f;
+
+    ParamSpec on = toggleSpec();
+    on.id = "on";
+    on.defaultValue = 0.5f;
+
+    const std::vector<ParamSpec> specs { skewed, outside, falling, mode, on };
+    juce::AudioProcessorGraph owner;
+    juce::AudioProcessorValueTreeState tree (owner, nullptr, "T", makeLayout (specs));
+
+    const auto defaults = normalisedDefaults (specs);
+    ASSERT_EQ (defaults.size(), specs.size());
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        EXPECT_EQ (normalisedDefault (specs[i]), defaults[i]);
+        EXPECT_EQ (defaults[i], tree.getParameter (specs[i].id)->getDefaultValue()) << specs[i].id;
+    }
+    EXPECT_EQ (defaults[1], 1.0f) << "a default beyond the range starts at its end";
+    EXPECT_EQ (defaults[3], 0.5f) << "choice index 1 of 0..2";
+
+    ParamSpec unknown;
+    unknown.kind = static_cast<ParamKind> (7);
+    EXPECT_EQ (normalisedDefault (unknown), 0.0f);
+}
+
 TEST (MakeLayout, OneParameterPerSpecThenBypass)
 {
     ParamSpec level = knob (0.0f, 11.0f, 1, "");

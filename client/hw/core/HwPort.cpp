@@ -62,7 +62,7 @@ void UnitLayer::reset()
 
 void UnitLayer::process (float* left, float* right, int numSamples) noexcept
 {
-    if (reference)
+    if (reference.load (std::memory_order_relaxed))
         return;
 
     if (! couplingActive)

@@ -6,6 +6,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+
 namespace quillmoor::unit
 {
 
@@ -104,7 +106,9 @@ public:
         double state = 0.0;
     };
 
-    bool reference = false;
+    /** Nominal behaviour: no trim, no high-pass. Set from any thread; each
+        process call reads it once. */
+    std::atomic<bool> reference { false };
     int gainRow = -1;
     int couplingRow = -1;
     double gain[2] { 1.0, 1.0 };

@@ -4,6 +4,8 @@
 // laws and texts, factory presets, the DSP factory and the faceplate. The
 // framework builds everything it shows, stores and processes from this value.
 
+#include "HwParamSpec.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -28,55 +30,6 @@ struct ProductInfo
     juce::String manualUrl;       ///< the manual page the Help menu opens
     juce::String version;         ///< shown in the about box, compared by the update check
 };
-
-/** The three kinds of host parameter a unit can have. */
-enum class ParamKind : int32_t
-{
-    continuous = 0,
-    choice = 1,
-    toggle = 2
-};
-
-/** One parameter: its range, law, texts and the physical reading of its dial. */
-struct ParamSpec
-{
-    juce::String id;
-    juce::String name;
-    ParamKind kind = ParamKind::continuous;
-    float min = 0.0f;
-    float max = 1.0f;
-    float defaultValue = 0.0f;
-    juce::String unit;
-    int decimals = 1;
-    juce::StringArray choices;
-    juce::String help;
-    juce::String shortLabel;
-    juce::String group;
-    juce::String minText;
-    juce::String onText;
-    float skew = 1.0f;
-    float interval = 0.0f;
-    std::vector<std::pair<float, float>> law;          ///< (position 0..1, value); used with 2+ points
-    juce::String nominalUnit;
-    std::vector<std::pair<double, double>> nominal;    ///< (value, reading); used with 2+ points
-    bool nominalLog = false;
-    bool nominalOnly = false;
-
-    /** True when the explicit law replaces min/max/skew. */
-    bool hasExplicitLaw() const noexcept { return law.size() >= 2; }
-
-    /** Position 0..1 to value, through the explicit law or the default one. */
-    float lawForward (float position) const noexcept;
-
-    /** Value to position 0..1, the inverse of lawForward. */
-    float lawInverse (float value) const noexcept;
-
-    /** The range a host parameter of this description uses, laws included. */
-    juce::NormalisableRange<float> makeRange() const;
-};
-
-/** Text of a value in the parameter's own units, as the host, tooltips and readouts show it. */
-juce::String formatValue (const ParamSpec& spec, float value);
 
 /** A factory preset: the (id, value) pairs it sets; everything else goes to its default. */
 struct Preset

@@ -21,7 +21,7 @@ template <typename FloatVector>
 [[gnu::always_inline]] inline FloatVector overshoot (FloatVector level, FloatVector slope, FloatVector thresholdLn) noexcept
 {
     const auto x = level > quietestLevel ? level : quietestLevel;
-    const auto over = slope * (fastmath::lnLanes (x) - thresholdLn) * log2PerNeper;
+    const auto over = slope * (fastmath::ln (x) - thresholdLn) * log2PerNeper;
     return over < 0.0f ? 0.0f : over;
 }
 
@@ -29,7 +29,7 @@ template <typename FloatVector>
 template <typename FloatVector>
 [[gnu::always_inline]] inline FloatVector gainOf (FloatVector charge) noexcept
 {
-    return fastmath::exp2Lanes (-charge);
+    return fastmath::exp2 (-charge);
 }
 
 /** A channel's gain: its own, blended towards the linked gain by `link`

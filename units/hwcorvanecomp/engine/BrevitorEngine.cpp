@@ -69,12 +69,6 @@ int paddedFrames (int frames) noexcept
     return (std::max (frames, 1) + kernels::planeRun - 1) / kernels::planeRun * kernels::planeRun;
 }
 
-void grow (std::vector<float>& buffer, size_t size)
-{
-    if (buffer.size() < size)
-        buffer.resize (size);
-}
-
 // Denormal arithmetic is slow on x86 and inaudible; flush results and inputs
 // to zero for the duration of one call and restore the caller's mode after.
 class ScopedFlushToZero
@@ -94,56 +88,46 @@ private:
 } // namespace
 
 //==============================================================================
-BrevitorEngine::BrevitorEngine()
-    : simd (&kernels::widest())
+BrevitorEngine::BrevitorEngine (uint32_t noiseSeed)
+    : seed (noiseSeed),
+      simd (&kernels::widest())
 {
     assignRampRates();
     std::fill (std::begin (lastGains), std::end (lastGains), 1.0f);
 }
 
-void BrevitorEngine::setChannels (int numChannels) noexcept
+void BrevitorEngine::prepare (double newSampleRate, int newMaxBlock, int numChannels)
 {
     channels = std::clamp (numChannels, 1, maxChannels);
-}
-
-void BrevitorEngine::setMaxBlock (int newMaxBlock) noexcept
-{
     maxBlock = std::max (newMaxBlock, 1);
+    setRate (newSampleRate);
+    designStatic();
+    sizeWork();
+    reset();
 }
 
+// Time constants use the rate at float precision, as it is stored.
 void BrevitorEngine::setRate (double newSampleRate) noexcept
 {
-    // Time constants use the rate at float precision, as it is stored.
     sampleRateF = static_cast<float> (newSampleRate);
     sampleRate = static_cast<double> (sampleRateF);
 
     oversampling = sampleRate < 50000.0 ? 4 : (sampleRate < 100000.0 ? 2 : 1);
     assignRampRates();
-    lawsCurrent = false;
 
     period = smoothingPeriodFor (sampleRateF, maxBlock);
     periodInv = 1.0f / static_cast<float> (period);
 }
 
-void BrevitorEngine::reconfigure (double newSampleRate, int newMaxBlock)
-{
-    setMaxBlock (newMaxBlock);
-    setRate (newSampleRate);
-    designStatic();
-    reset();
-}
-
 //==============================================================================
 void BrevitorEngine::reset()
 {
-    sizeWork();
     clearSignalMemory();
     noiseState = seed | 1u;
     segmentCounter = 0;
 
     for (int slot = 0; slot < numLawSlots; ++slot)
         runLaw (slot);
-    lawsCurrent = true;
 
     settleRamps();
 }
@@ -208,7 +192,8 @@ void BrevitorEngine::setParam (int slot, double value) noexcept
 
     // The port hands over every value in every block; a slot that already
     // holds the value would run its law only to set the same targets again.
-    if (lawsCurrent && slotIsSet[bank][slot] && slotValues[bank][slot] == v)
+    // Whatever else a law reads changes only in prepare(), which reruns them all.
+    if (slotIsSet[bank][slot] && slotValues[bank][slot] == v)
         return;
 
     slotValues[bank][slot] = v;
@@ -291,21 +276,8 @@ bool BrevitorEngine::isFullyOut() const noexcept
 }
 
 //==============================================================================
-void BrevitorEngine::reserveWork (int maxBlockFrames)
-{
-    const auto frames = static_cast<size_t> (paddedFrames (maxBlockFrames));
-    const auto planes = static_cast<size_t> (maxChannels) * frames;
-    const auto historyPlanes = static_cast<size_t> (maxChannels) * (latency + frames);
-
-    for (auto* buffer : { &X, &S, &Y, &W })
-        buffer->reserve (planes);
-    L.reserve (frames);
-    F.reserve (historyPlanes);
-    A.reserve (historyPlanes * maxOversampling);
-    rampWork.reserve (2 * frames * maxOversampling);
-}
-
-// Buffers only grow, and within the capacity reserveWork() set aside.
+// Every plane holds the largest block; the filtered input and the phase
+// planes also hold the filters' history in front of it.
 void BrevitorEngine::sizeWork()
 {
     frameStride = paddedFrames (maxBlock);
@@ -314,11 +286,11 @@ void BrevitorEngine::sizeWork()
     const auto historyPlanes = static_cast<size_t> (channels) * static_cast<size_t> (planeLength());
 
     for (auto* buffer : { &X, &S, &Y, &W })
-        grow (*buffer, planes);
-    grow (L, frames);
-    grow (F, historyPlanes);
-    grow (A, historyPlanes * static_cast<size_t> (oversampling));
-    grow (rampWork, 2 * frames * static_cast<size_t> (oversampling));
+        buffer->resize (planes);
+    L.resize (frames);
+    F.resize (historyPlanes);
+    A.resize (historyPlanes * static_cast<size_t> (oversampling));
+    rampWork.resize (2 * frames * static_cast<size_t> (oversampling));
 }
 
 void BrevitorEngine::process (const float* const* in, float* const* out, int n, const float* const* sideChain)
@@ -327,7 +299,6 @@ void BrevitorEngine::process (const float* const* in, float* const* out, int n, 
         return;
 
     const ScopedFlushToZero flushToZero;
-    sizeWork();
 
     // Sub-blocks also stop at maxBlock, so an oversized block cannot outgrow the work memory.
     for (int done = 0; done < n;)
@@ -403,11 +374,6 @@ void BrevitorEngine::delayDry (int frames) noexcept
 //==============================================================================
 namespace hwcorvanecomp
 {
-
-void reserveWork (qx::BrevitorEngine& engine, int maxBlock)
-{
-    engine.reserveWork (maxBlock);
-}
 
 float gainReductionDb (const qx::BrevitorEngine& engine)
 {

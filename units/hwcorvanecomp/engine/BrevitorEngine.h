@@ -50,6 +50,7 @@ public:
         releaseSlot, antiLogSlot, ratioSlot, eqGainSlot, eqOnSlot, eqFreqSlot, eqTimesTenSlot,
         grLimitSlot, grLimitOnSlot, gainSlot, bankSlot, holdSlot
     };
+    static_assert (holdSlot + 1 == numSlots, "one Slot per parameter slot");
 
     /** Every internal value that a parameter drives. Each is ramped over one smoothing period. */
     enum Smoothed : int
@@ -73,33 +74,27 @@ public:
         float end = 0.0f;      ///< where the running segment ends
     };
 
-    /** 48 kHz, oversampling 4, blocks of 128, two channels; no filter design until configured. */
-    BrevitorEngine();
+    /** 48 kHz, oversampling 4, blocks of 128, two channels; nothing designed or
+        sized until prepare(). The noise generator starts from the seed at every
+        prepare(). */
+    explicit BrevitorEngine (uint32_t noiseSeed = 0);
 
-    /** Sets the channel count, held to 1..8. */
-    void setChannels (int numChannels) noexcept;
-    /** Sets the noise seed that reset() starts the noise generator from. */
-    void setSeed (uint32_t newSeed) noexcept { seed = newSeed; }
-    /** Sets the largest block process() will receive, at least 1. */
-    void setMaxBlock (int newMaxBlock) noexcept;
-    /** Stores the rate, chooses the oversampling factor and the smoothing period for the current maxBlock. */
-    void setRate (double newSampleRate) noexcept;
-    /** Designs the oversampling filters for the current rate and factor. May allocate. */
-    void designStatic();
-    /** Clears and sizes the signal memory, reseeds the noise, reruns every law and settles every ramp. May allocate. */
-    void reset();
-    /** Full configuration: maxBlock, rate, filter design and reset. */
-    void reconfigure (double newSampleRate, int newMaxBlock);
+    /** Configures the engine for a sample rate, the largest block process() will
+        receive (at least 1) and a channel count (held to 1..8): chooses the
+        oversampling factor and the smoothing period, designs the filters, sizes
+        the work memory, reseeds the noise, reruns every law and clears every
+        signal, settling every ramp at its target. Call it before the first
+        process() and whenever one of the three changes. May allocate; process()
+        never does. */
+    void prepare (double newSampleRate, int newMaxBlock, int numChannels);
     /** Returns to silence with laws, banks and noise state intact; every ramp settles at its target. */
     void hostReset() noexcept;
 
     /** Sets a slot to a normalised value; slots beyond 18 are ignored. Safe on the audio thread. */
     void setParam (int slot, double value) noexcept;
-    /** Processes n frames of channelCount() channels, in place if in == out; sideChain may be null. */
+    /** Processes n frames of channelCount() channels, in place if in == out; sideChain may be null.
+        Blocks longer than maxBlockSize() run in several sub-blocks. */
     void process (const float* const* in, float* const* out, int n, const float* const* sideChain);
-
-    /** Reserves the work buffers for blocks of up to maxBlockFrames, so process() never allocates. */
-    void reserveWork (int maxBlockFrames);
 
     /** Channels processed. */
     int channelCount() const noexcept { return channels; }
@@ -145,7 +140,7 @@ private:
     double sampleRate = 48000.0;
     int period = 2432;
     float periodInv = 1.0f / 2432.0f;
-    uint32_t seed = 0;
+    uint32_t seed;
     uint32_t noiseState = 1;
 
     // parameters
@@ -154,7 +149,6 @@ private:
     int bank = 0;
     bool hold = false;
     bool wasOut = false;
-    bool lawsCurrent = false;   // every law ran since the rate last changed
 
     // smoothing
     Ramp ramps[numSmoothed];
@@ -195,6 +189,11 @@ private:
     std::vector<float> A;                  // oversampled: channels x oversampling planes of latency + frameStride
     std::vector<float> rampWork;           // per-sample values of the oversampled ramps while they move
 
+    void setRate (double newSampleRate) noexcept;
+    void designStatic();
+    void reset();
+    void sizeWork();
+
     float slotValue (int slot) const noexcept;
     double dialValue (int slot, const double (&law)[12]) const noexcept;
     bool switchValue (int slot) const noexcept;
@@ -224,7 +223,6 @@ private:
     void clearWetMemory() noexcept;
     void clearDetectors() noexcept;
     void clearSignalMemory() noexcept;
-    void sizeWork();
 
     void readInput (const float* const* in, const float* const* sideChain, int offset, int frames) noexcept;
     void writeOutput (float* const* out, int offset, int frames) noexcept;
@@ -246,9 +244,6 @@ private:
 
 namespace hwcorvanecomp
 {
-
-/** Reserves the engine's work memory for blocks of up to maxBlock frames. */
-void reserveWork (qx::BrevitorEngine& engine, int maxBlock);
 
 /** Gain reduction of the most-reduced channel at the last processed frame, in dB: 0 or negative, -120 at most. */
 float gainReductionDb (const qx::BrevitorEngine& engine);

@@ -6,6 +6,7 @@
 
 #include "BrevitorCellLaws.h"
 #include "BrevitorKernels.h"
+#include "BrevitorOutputStage.h"
 
 #include <type_traits>
 
@@ -41,20 +42,6 @@ struct Vectors
     static Float splat (float x) noexcept
     {
         return Float {} + x;
-    }
-
-    static Bits bitsOf (Float v) noexcept
-    {
-        Bits b;
-        __builtin_memcpy (&b, &v, sizeof b);
-        return b;
-    }
-
-    static Float floatOf (Bits b) noexcept
-    {
-        Float v;
-        __builtin_memcpy (&v, &b, sizeof v);
-        return v;
     }
 };
 
@@ -126,28 +113,6 @@ void fir (const float* const* sources, const float* taps, int count, float* out,
     }
 }
 
-// The same stage as qx::fastmath's reciprocal and the engine's saturator,
-// lane by lane: a biased input, a rational tanh clipped at +-3 whose
-// reciprocal comes from an inverse square root and one Newton step, and the
-// output scale less the DC correction.
-template <int Lanes>
-typename Vectors<Lanes>::Float saturated (typename Vectors<Lanes>::Float x, Saturation stage) noexcept
-{
-    using V = Vectors<Lanes>;
-    using Float = typename V::Float;
-
-    const Float b = (x * 0.53379613f + 0.0042942055f) * stage.drive;
-    const Float b2 = b * b;
-    const Float denominator = 9.0f * b2 + 27.0f;
-    const Float square = denominator * denominator;
-    Float r = V::floatOf (0x5F3759DFu - (V::bitsOf (square) >> 1u));
-    r = r * (1.5f - 0.5f * square * (r * r));
-    const Float curve = b * (b2 + 27.0f) * r;
-    const Float rail = b < 0.0f ? V::splat (-1.0f) : V::splat (1.0f);
-    const Float y = b2 > 9.0f ? rail : curve;
-    return y * 1.8715274f - stage.offset;
-}
-
 // All phases of the interpolator in one pass: every phase reads the same
 // input frames, so each vector of input is loaded once for all of them. A
 // phase's sum starts at its own first term and then follows the terms in
@@ -201,7 +166,7 @@ void interpolateRun (const float* source, const float* taps, const int* first, i
 
     for (int p = 0; p < Phases; ++p)
         for (int s = 0; s < sums; ++s)
-            V::store (out + p * outStride + s * Lanes, Saturating ? saturated<Lanes> (acc[p][s], stage) : acc[p][s]);
+            V::store (out + p * outStride + s * Lanes, Saturating ? outputstage::saturator (acc[p][s], stage.drive, stage.offset) : acc[p][s]);
 }
 
 template <int Lanes, int Phases, bool Saturating>

@@ -13,8 +13,6 @@ namespace qx
 
 namespace laws
 {
-const double attackSeconds[12] = { 0, 0.001, 0.005, 0.009, 0.013, 0.017, 0.021, 0.04, 0.07, 0.1, 0.14, 0.15 };
-const double releaseSeconds[12] = { 0.005, 0.007, 0.012, 0.026, 0.05, 0.085, 0.15, 0.24, 0.38, 0.6, 0.93, 1.2 };
 const double grLimitDb[12] = { -21, -19, -17, -15, -13, -11, -9, -7, -5, -3, -1.5, 0 };
 const double gainDb[12] = { 0, 0.5, 1, 2, 3, 4, 6, 7.5, 10, 13, 17, 20 };
 
@@ -83,6 +81,25 @@ double saturatorOffset (double drive) noexcept
 
 namespace
 {
+// A dial law in milliseconds, read in seconds: each detent divided on its own,
+// so every entry is the double nearest its time in seconds.
+struct SecondsLaw
+{
+    double seconds[12];
+};
+
+constexpr SecondsLaw inSeconds (const double (&milliseconds)[12]) noexcept
+{
+    SecondsLaw law {};
+    for (int i = 0; i < 12; ++i)
+        law.seconds[i] = milliseconds[i] / 1000.0;
+    return law;
+}
+
+// Attack: the time constant. Release: the time for 4.8 dB of release.
+constexpr auto attackSeconds = inSeconds (hwcorvanecomp::laws::attack);
+constexpr auto releaseSeconds = inSeconds (hwcorvanecomp::laws::release);
+
 // Knob positions the laws use for a slot never set in the bank in use. The
 // unit powers up with noise floor, link and In on and every other switch off;
 // the ratio's default is dial 4 (4/11 as stored in a float).
@@ -183,7 +200,7 @@ void BrevitorEngine::ratioLaw() noexcept
 
 void BrevitorEngine::attackLaw() noexcept
 {
-    const auto circuit = laws::attackCircuit (dialValue (attackSlot, laws::attackSeconds), sampleRate);
+    const auto circuit = laws::attackCircuit (dialValue (attackSlot, attackSeconds.seconds), sampleRate);
     setTarget (attackOhms, toFloat (circuit.ohms));
     setTarget (attackCoef, toFloat (circuit.coef));
     setTarget (fastEdge, toFloat (circuit.fastEdge));
@@ -192,7 +209,7 @@ void BrevitorEngine::attackLaw() noexcept
 
 void BrevitorEngine::releaseLaw() noexcept
 {
-    setTarget (releaseLn, toFloat (laws::releaseCurrentLn (dialValue (releaseSlot, laws::releaseSeconds))));
+    setTarget (releaseLn, toFloat (laws::releaseCurrentLn (dialValue (releaseSlot, releaseSeconds.seconds))));
 }
 
 // The limit holds the gain at or above its floor; with the switch off the

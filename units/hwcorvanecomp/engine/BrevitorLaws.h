@@ -1,9 +1,10 @@
 #pragma once
 
 // The engine's own dial laws: what each knob position means to the circuit
-// model. Threshold, ratio slope, tilt and EQ frequency share the port's
-// tables; these are the ones only the engine reads, and the conversions from
-// a dial reading to the circuit's quantities.
+// model. Threshold, ratio slope, tilt, EQ frequency, attack and release share
+// the port's tables (the times read in seconds); these are the ones only the
+// engine reads, and the conversions from a dial reading to the circuit's
+// quantities.
 
 namespace qx::laws
 {
@@ -11,10 +12,6 @@ namespace qx::laws
 /** The detector capacitor that holds the gain reduction, 0.47 uF. */
 inline constexpr double detectorFarads = 4.7e-7;
 
-/** Attack time constant in seconds at each detent. */
-extern const double attackSeconds[12];
-/** Release time in seconds for 4.8 dB of release, at each detent. */
-extern const double releaseSeconds[12];
 /** Deepest gain the GR limit allows, in dB, at each detent. */
 extern const double grLimitDb[12];
 /** Make-up gain of the output stage in dB at each detent. */

@@ -15,16 +15,20 @@ constexpr float inputBias = 0.0042942055f;
 /** Output level of the stage's rails, 1.87 times full scale. */
 constexpr float outputScale = 1.8715274f;
 
-/** One sample through the saturating gain stage: the biased, driven input
-    through a rational tanh b (b^2 + 27) / (9 b^2 + 27) that reaches +-1 at
-    b = +-3 and stays there, scaled to the rails, less the DC correction. */
-inline float saturator (float x, float drive, float offset) noexcept
+/** Samples through the saturating gain stage, one float or a vector of them:
+    the biased, driven input through a rational tanh b (b^2 + 27) / (9 b^2 + 27)
+    that reaches +-1 at b = +-3 and stays there, scaled to the rails, less the
+    DC correction. The ramped loop and every build of the inner loops run this
+    one definition. */
+template <typename Samples>
+[[gnu::always_inline]] inline Samples saturator (Samples x, float drive, float offset) noexcept
 {
-    const float b = (x * inputScale + inputBias) * drive;
-    const float b2 = b * b;
-    const float curve = b2 > 9.0f ? (b < 0.0f ? -1.0f : 1.0f)
-                                  : b * (b2 + 27.0f) * fastmath::reciprocal (9.0f * b2 + 27.0f);
-    return curve * outputScale - offset;
+    const Samples b = (x * inputScale + inputBias) * drive;
+    const Samples b2 = b * b;
+    const Samples curve = b * (b2 + 27.0f) * fastmath::reciprocal (9.0f * b2 + 27.0f);
+    const Samples rail = b < 0.0f ? fastmath::splat<Samples> (-1.0f) : fastmath::splat<Samples> (1.0f);
+    const Samples y = b2 > 9.0f ? rail : curve;
+    return y * outputScale - offset;
 }
 
 /** One sample through the tilt equaliser: a first-order all-pass with

@@ -30,8 +30,8 @@ const CalibratedControl controls[HwCorvaneCompPort::calibratedControls] = {
 };
 
 // Calibration rows by control: threshold 0, attack 1, release 2, ratio 3,
-// EQ frequency 4, EQ gain 5. The controls' value order puts EQ gain before
-// EQ frequency.
+// EQ frequency 4, EQ gain 5. The parameters' order puts EQ gain before EQ
+// frequency.
 constexpr int rowOfControl[HwCorvaneCompPort::calibratedControls] = { 0, 1, 2, 3, 5, 4 };
 
 int sanitisedBlock (int blockSize)
@@ -41,39 +41,41 @@ int sanitisedBlock (int blockSize)
 } // namespace
 
 HwCorvaneCompPort::HwCorvaneCompPort()
-    : layer (calibration())
+    : engine (noiseSeed),
+      layer (calibration())
 {
 }
 
 void HwCorvaneCompPort::prepare (double sampleRate, int blockSize)
 {
-    maxBlock = sanitisedBlock (blockSize);
-    engine.setChannels (2);
-    engine.setSeed (noiseSeed);
-    engine.setMaxBlock (maxBlock);
-    engine.setRate (sampleRate);
-    engine.designStatic();
-    engine.reset();
-
-    reserveWork (engine, maxBlock);
+    configure (sampleRate, blockSize);
     reductionDb = 0.0f;
-    layer.prepare (sampleRate);
 }
 
+// A new rate prepares everything again; only the last reading stays.
 void HwCorvaneCompPort::reconfigure (double sampleRate, int blockSize)
 {
+    configure (sampleRate, blockSize);
+}
+
+void HwCorvaneCompPort::configure (double sampleRate, int blockSize)
+{
     maxBlock = sanitisedBlock (blockSize);
-    engine.reconfigure (sampleRate, maxBlock);
-    reserveWork (engine, maxBlock);
+    engine.prepare (sampleRate, maxBlock, 2);
     layer.prepare (sampleRate);
 }
 
-double HwCorvaneCompPort::calibrated (int control, float normalised) const noexcept
+double HwCorvaneCompPort::calibrated (ParamIndex control, float normalised) const noexcept
+{
+    return calibratedAs (control, normalised, isReference());
+}
+
+double HwCorvaneCompPort::calibratedAs (ParamIndex control, float normalised, bool reference) const noexcept
 {
     const auto& c = controls[control];
     const double v = normalised;
 
-    if (layer.reference)
+    if (reference)
         return v;
 
     const auto& table = *layer.table;
@@ -100,37 +102,43 @@ double HwCorvaneCompPort::calibrated (int control, float normalised) const noexc
 
 // Every block hands over every value; a dial that has not moved keeps the
 // engine value it was given, without going through the laws again.
-double HwCorvaneCompPort::calibratedNow (int control, float normalised) noexcept
+double HwCorvaneCompPort::calibratedNow (ParamIndex control, float normalised, bool reference) noexcept
 {
     auto& last = lastCalibration[control];
-    if (! (last.normalised == normalised && last.reference == layer.reference && last.unitIndex == layer.unitIndex))
-        last = { normalised, layer.reference, layer.unitIndex, calibrated (control, normalised) };
+    if (! (last.normalised == normalised && last.reference == reference && last.unitIndex == layer.unitIndex))
+        last = { normalised, reference, layer.unitIndex, calibratedAs (control, normalised, reference) };
     return last.engineValue;
 }
 
 void HwCorvaneCompPort::apply (const float* values)
 {
-    // Engine slot order; slots 4 (external side chain), 17 (bank) and 18
-    // (hold) are never used by this unit.
-    engine.setParam (0, values[15]);
-    engine.setParam (1, values[13]);
-    engine.setParam (2, values[14]);
-    engine.setParam (3, calibratedNow (0, values[0]));
-    engine.setParam (4, 0.0);
-    engine.setParam (5, calibratedNow (1, values[1]));
-    engine.setParam (6, values[8]);
-    engine.setParam (7, calibratedNow (2, values[2]));
-    engine.setParam (8, values[9]);
-    engine.setParam (9, calibratedNow (3, values[3]));
-    engine.setParam (10, calibratedNow (4, values[4]));
-    engine.setParam (11, values[10]);
-    engine.setParam (12, calibratedNow (5, values[5]));
-    engine.setParam (13, values[11]);
-    engine.setParam (14, values[6]);
-    engine.setParam (15, values[12]);
-    engine.setParam (16, values[7]);
-    engine.setParam (17, 0.0);
-    engine.setParam (18, 0.0);
+    using Engine = qx::BrevitorEngine;
+
+    // Another thread may switch the reference flag: every control of one
+    // block is calibrated the same way.
+    const bool reference = isReference();
+
+    // Engine slot order. This unit never feeds the external side chain,
+    // always reads bank 0 and never holds the wet path out.
+    engine.setParam (Engine::noiseFloorSlot, values[noiseFloorParam]);
+    engine.setParam (Engine::linkSlot, values[linkParam]);
+    engine.setParam (Engine::inSlot, values[activeParam]);
+    engine.setParam (Engine::thresholdSlot, calibratedNow (thresholdParam, values[thresholdParam], reference));
+    engine.setParam (Engine::sideChainSlot, 0.0);
+    engine.setParam (Engine::attackSlot, calibratedNow (attackParam, values[attackParam], reference));
+    engine.setParam (Engine::autoFastSlot, values[autoFastParam]);
+    engine.setParam (Engine::releaseSlot, calibratedNow (releaseParam, values[releaseParam], reference));
+    engine.setParam (Engine::antiLogSlot, values[antiLogParam]);
+    engine.setParam (Engine::ratioSlot, calibratedNow (ratioParam, values[ratioParam], reference));
+    engine.setParam (Engine::eqGainSlot, calibratedNow (eqGainParam, values[eqGainParam], reference));
+    engine.setParam (Engine::eqOnSlot, values[eqOnParam]);
+    engine.setParam (Engine::eqFreqSlot, calibratedNow (eqFreqParam, values[eqFreqParam], reference));
+    engine.setParam (Engine::eqTimesTenSlot, values[eqX10Param]);
+    engine.setParam (Engine::grLimitSlot, values[grLimitParam]);
+    engine.setParam (Engine::grLimitOnSlot, values[grLimitOnParam]);
+    engine.setParam (Engine::gainSlot, values[gainParam]);
+    engine.setParam (Engine::bankSlot, 0.0);
+    engine.setParam (Engine::holdSlot, 0.0);
 }
 
 void HwCorvaneCompPort::process (float* left, float* right, int numSamples)

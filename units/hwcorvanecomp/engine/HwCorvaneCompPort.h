@@ -6,6 +6,7 @@
 // and coupling high-pass.
 
 #include "BrevitorEngine.h"
+#include "HwCorvaneCompParams.h"
 #include "HwPort.h"
 
 #include <limits>
@@ -17,7 +18,7 @@ namespace hwcorvanecomp
 class HwCorvaneCompPort : public quillmoor::hw::Port
 {
 public:
-    /** The engine slots' noise seed of this unit. */
+    /** The seed of this unit's noise floor. */
     static constexpr uint32_t noiseSeed = 0x5F809508u;
 
     HwCorvaneCompPort();
@@ -29,18 +30,18 @@ public:
     void stop() override;
     float gainReductionDb() const override { return reductionDb; }
     int latencySamples() const override { return qx::BrevitorEngine::latency; }
-    void setReference (bool shouldBeReference) override { layer.reference = shouldBeReference; }
-    bool isReference() const override { return layer.reference; }
+    void setReference (bool shouldBeReference) override { layer.reference.store (shouldBeReference, std::memory_order_relaxed); }
+    bool isReference() const override { return layer.reference.load (std::memory_order_relaxed); }
 
     /** The engine, for measurements. */
     const qx::BrevitorEngine& engineState() const noexcept { return engine; }
 
-    /** The controls the hardware calibration moves: 0 threshold, 1 attack,
-        2 release, 3 ratio, 4 EQ gain, 5 EQ frequency. */
-    static constexpr int calibratedControls = 6;
+    /** The controls the hardware calibration moves are the first parameters,
+        threshold to EQ frequency. */
+    static constexpr int calibratedControls = eqFreqParam + 1;
 
     /** The normalised position the engine receives for one of the calibrated controls. */
-    double calibrated (int control, float normalised) const noexcept;
+    double calibrated (ParamIndex control, float normalised) const noexcept;
 
 private:
     /** The last position a calibrated control received and what the engine got for it. */
@@ -52,8 +53,14 @@ private:
         double engineValue = 0.0;
     };
 
-    /** calibrated(), worked out again only when the control or the calibration moved. */
-    double calibratedNow (int control, float normalised) noexcept;
+    /** Prepares the engine (stereo) and the unit layer for a rate and block size. */
+    void configure (double sampleRate, int blockSize);
+
+    /** calibrated() with the reference flag as read once for the block. */
+    double calibratedAs (ParamIndex control, float normalised, bool reference) const noexcept;
+
+    /** calibratedAs(), worked out again only when the control or the calibration moved. */
+    double calibratedNow (ParamIndex control, float normalised, bool reference) noexcept;
 
     qx::BrevitorEngine engine;
     int maxBlock = 1;

@@ -1,4 +1,4 @@
-#include "HwUnitSpec.h"
+#include "HwParamSpec.h"
 
 #include <cmath>
 #include <cstdio>
@@ -169,6 +169,42 @@ juce::String formatValue (const ParamSpec& spec, float value)
 
     return printNumber (reading, readingDecimals (reading)) + " " + spec.nominalUnit
            + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) + dialText;
+}
+
+// As the processor's parameters hold them: a float parameter's default snapped
+// into its range and normalised through its law, a choice's index over the
+// last index, a toggle's on or off. A kind with no host parameter reads 0.
+float normalisedDefault (const ParamSpec& spec)
+{
+    switch (spec.kind)
+    {
+        case ParamKind::continuous:
+        {
+            const auto range = spec.makeRange();
+            return range.convertTo0to1 (range.snapToLegalValue (spec.defaultValue));
+        }
+        case ParamKind::choice:
+        {
+            const int last = spec.choices.size() - 1;
+            if (last <= 0)
+                return 0.0f;
+            const int index = juce::jlimit (0, last, static_cast<int> (spec.defaultValue));
+            return static_cast<float> (index) / static_cast<float> (last);
+        }
+        case ParamKind::toggle:
+            return spec.defaultValue >= 0.5f ? 1.0f : 0.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+std::vector<float> normalisedDefaults (const std::vector<ParamSpec>& specs)
+{
+    std::vector<float> values;
+    values.reserve (specs.size());
+    for (const auto& spec : specs)
+        values.push_back (normalisedDefault (spec));
+    return values;
 }
 
 } // namespace quillmoor::hw
