@@ -4,14 +4,16 @@
 #
 #   ./test.sh              Release build in build/, every test
 #   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build of
-#                          the unit tests in build-asan/ (takes a few minutes more)
-#   ./test.sh --tsan       ThreadSanitizer build of the unit tests in build-tsan/
+#                          the unit tests and the fuzz corpus replays in build-asan/
+#                          (takes a few minutes more)
+#   ./test.sh --tsan       ThreadSanitizer build of the unit tests and the fuzz
+#                          corpus replays in build-tsan/
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$root"
 
-# Builds the unit tests with the given sanitizers into the given directory.
+# Builds the unit tests and the fuzz replays with the given sanitizers into the given directory.
 sanitized_build() {
     local dir="$1" sanitizers="$2" extra="${3:-}"
     bash scripts/setup.sh
@@ -20,10 +22,11 @@ sanitized_build() {
         "-DCMAKE_CXX_FLAGS=-fsanitize=$sanitizers -fno-omit-frame-pointer $extra" \
         "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitizers" \
         "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$sanitizers" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests quillmoor_engine_tests
+    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests quillmoor_engine_tests quillmoor_fuzz_replays
 }
 
-unit_tests=(-R "^[A-Z][A-Za-z]*\.")   # the bundles are checked in the Release run
+# The unit tests and every fuzz corpus; the bundles are checked in the Release run.
+unit_tests=(-R "^[A-Z][A-Za-z]*\.|^fuzz_replay_")
 case "${1:-}" in
     --sanitize)
         sanitized_build build-asan address,undefined -fno-sanitize-recover=undefined

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -55,14 +56,29 @@ TEST (PortCalibration, MovesEachControlByItsSpecimenCoefficient)
     EXPECT_EQ (port.calibrated (thresholdParam, at (4.0)), static_cast<double> (at (4.0)));
 }
 
-TEST (Port, LatencyIs32AtEveryRate)
+TEST (Port, ReportedLatencyIsWhereAnImpulseComesOutAtEveryRate)
 {
+    const auto values = quillmoor::hw::normalisedDefaults (table());
+    int first = -1;
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         HwCorvaneCompPort port;
         port.prepare (rate, 512);
-        EXPECT_EQ (port.latencySamples(), 32) << rate;
         EXPECT_EQ (port.gainReductionDb(), 0.0f) << "no reading before the first block";
+
+        std::vector<float> left (512, 0.0f), right (512, 0.0f);
+        left[0] = right[0] = 0.1f;
+        port.apply (values.data());
+        port.process (left.data(), right.data(), 512);
+
+        for (const auto* out : { &left, &right })
+        {
+            const auto peak = std::max_element (out->begin(), out->end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+            EXPECT_EQ (peak - out->begin(), port.latencySamples()) << rate << ": the impulse peaks where the latency says";
+        }
+        if (first < 0)
+            first = port.latencySamples();
+        EXPECT_EQ (port.latencySamples(), first) << rate << ": the same at every rate";
     }
 }
 

@@ -139,7 +139,8 @@ TEST (CorvaneUnit, IdentityAndFace)
     EXPECT_EQ (unit.product.code, "HwCorvaneComp");
     EXPECT_EQ (unit.product.name, "QM-K7 Corvane Comp");
     EXPECT_EQ (unit.product.shortName, "QM-K7");
-    EXPECT_EQ (unit.product.version, "1.0.1");
+    EXPECT_EQ (unit.product.version, QUILLMOOR_PROJECT_VERSION) << "the version the build is made as";
+    EXPECT_EQ (unit.product.version, QUILLMOOR_PLUGIN_VERSION) << "the version the plug-in reports to hosts";
     EXPECT_EQ (unit.product.presetExtension, ".hwcorvanecomppreset");
     EXPECT_TRUE (unit.product.manualUrl.startsWith ("https://"));
     EXPECT_TRUE (unit.product.manualUrl.endsWith ("/manuals/qm-k7-corvane-comp/"));

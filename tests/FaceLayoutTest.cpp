@@ -485,8 +485,7 @@ TEST (FaceLayout, JsonHelpersFallBackOnWrongShapes)
 TEST (FaceLayout, ProductLayoutParsesCleanly)
 {
     const auto unit = hwcorvanecomp::makeUnit();
-    if (unit.face.layoutJson.isEmpty())
-        GTEST_SKIP() << "the product's controls.json is not embedded yet";
+    ASSERT_TRUE (unit.face.layoutJson.isNotEmpty()) << "the product's controls.json is not embedded";
 
     juce::StringArray ids;
     for (const auto& p : unit.params)

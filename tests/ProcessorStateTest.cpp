@@ -146,6 +146,11 @@ TEST (ProcessorState, MissingPiecesFallBackAndCompareValuesAreClamped)
     p.setCurrentProgram (1);
     p.selectCompareSlot (hw::Processor::Slot::b);
     p.setViewProperty ("displayOpen", false);
+    // Every parameter away from its default, so that a kept value cannot pass for a fallback.
+    turn (param (p, 1), { 1.0f });
+    turn (param (p, 2), { 0.0f });
+    ASSERT_NE (param (p, 1).getValue(), param (p, 1).getDefaultValue());
+    ASSERT_NE (param (p, 2).getValue(), param (p, 2).getDefaultValue());
 
     restore (p, chunkFromXml (R"(<TestUnit program="7"><PARAM id="level" value="2.0"/></TestUnit>)"));
     EXPECT_EQ (p.getCurrentProgram(), 0) << "a program beyond the list restores program 0";
@@ -154,16 +159,20 @@ TEST (ProcessorState, MissingPiecesFallBackAndCompareValuesAreClamped)
     EXPECT_TRUE (p.getOtherSlot().isEmpty());
     EXPECT_TRUE (p.getViewProperty ("displayOpen", juce::var()).isVoid());
     EXPECT_FLOAT_EQ (param (p, 0).getValue(), 0.2f);
+    EXPECT_EQ (param (p, 1).getValue(), param (p, 1).getDefaultValue()) << "a missing PARAM falls back to the default";
+    EXPECT_EQ (param (p, 2).getValue(), param (p, 2).getDefaultValue()) << "a missing PARAM falls back to the default";
 
     restore (p, chunkFromXml (R"(<TestUnit><PARAM id="level" value="nan"/></TestUnit>)"));
     EXPECT_FLOAT_EQ (param (p, 0).getValue(), param (p, 0).getDefaultValue()) << "a stored NaN takes the default";
 
-    restore (p, chunkFromXml (R"(<TestUnit><COMPARE active="B"><OTHER preset="program:1">)"
+    // Mode restored off its default, so the other slot cannot take the current value for it.
+    restore (p, chunkFromXml (R"(<TestUnit><PARAM id="mode" value="0"/><COMPARE active="B"><OTHER preset="program:1">)"
                               R"(<P id="level" v="3.5"/><P id="on" v="-1"/></OTHER></COMPARE></TestUnit>)"));
     const auto other = p.getOtherSlot();
     ASSERT_EQ (other.values.size(), 4u);
     EXPECT_EQ (other.values[0], 1.0f);
-    EXPECT_FLOAT_EQ (other.values[1], param (p, 1).getDefaultValue()) << "a missing P takes the default";
+    EXPECT_EQ (other.values[1], param (p, 1).getDefaultValue()) << "a missing P takes the default";
+    EXPECT_NE (other.values[1], param (p, 1).getValue());
     EXPECT_EQ (other.values[2], 0.0f);
     EXPECT_EQ (other.tag, "program:1");
     EXPECT_EQ (p.compareSlot(), hw::Processor::Slot::b);
@@ -262,25 +271,101 @@ TEST (ProcessorCompare, SlotsKeepTheirOwnSettingsAndHistories)
 
 TEST (ProcessorCompare, StateCanBeReadFromAnotherThreadWhileSlotsSwitch)
 {
+    // A holds level 0.2 and mode A, B holds level 0.8 and mode C. A chunk read
+    // at any moment must be one of the two whole states: the edited slot's
+    // values in PARAM and the other slot's in OTHER, never a mixture.
     hw::Processor p (delayUnit (0));
-    std::atomic<bool> done { false };
+    turn (param (p, 0), { 0.2f });
+    turn (param (p, 1), { 0.0f });
+    p.selectCompareSlot (hw::Processor::Slot::b);
+    turn (param (p, 0), { 0.8f });
+    turn (param (p, 1), { 1.0f });
+
+    struct Reading
+    {
+        juce::String active, level, mode, otherLevel, otherMode;
+
+        juce::String describe() const
+        {
+            return "active " + active + ", level " + level + ", mode " + mode + ", other level " + otherLevel
+                   + ", other mode " + otherMode;
+        }
+
+        bool operator== (const Reading& o) const
+        {
+            return active == o.active && level == o.level && mode == o.mode && otherLevel == o.otherLevel
+                   && otherMode == o.otherMode;
+        }
+    };
+    const auto read = [] (const juce::MemoryBlock& chunk)
+    {
+        Reading r;
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), static_cast<int> (chunk.getSize()));
+        if (xml == nullptr)
+            return r;
+        for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = child->getStringAttribute ("id");
+            if (id == "level" || id == "mode")
+                (id == "level" ? r.level : r.mode) = child->getStringAttribute ("value");
+        }
+        if (const auto* compare = xml->getChildByName ("COMPARE"))
+        {
+            r.active = compare->getStringAttribute ("active");
+            if (const auto* other = compare->getChildByName ("OTHER"))
+                for (const auto* v : other->getChildWithTagNameIterator ("P"))
+                {
+                    const auto id = v->getStringAttribute ("id");
+                    if (id == "level" || id == "mode")
+                        (id == "level" ? r.otherLevel : r.otherMode) = v->getStringAttribute ("v");
+                }
+        }
+        return r;
+    };
+    const auto wholeB = read (stateOf (p));
+    p.selectCompareSlot (hw::Processor::Slot::a);
+    const auto wholeA = read (stateOf (p));
+    ASSERT_EQ (wholeA.active, "A");
+    ASSERT_EQ (wholeB.active, "B");
+    ASSERT_NE (wholeA.level, wholeB.level) << wholeA.describe();
+    ASSERT_NE (wholeA.mode, wholeB.mode) << wholeA.describe();
+    ASSERT_NE (wholeA.otherLevel, wholeB.otherLevel) << wholeA.describe();
+
+    // Handshake: each switch starts only once the reader is about to read, and
+    // the next waits until that read is done, so every switch meets a read.
+    constexpr int switches = 400;
+    std::atomic<int> started { 0 }, finished { 0 };
+    std::vector<Reading> readings (switches);
     std::thread reader ([&]
     {
-        while (! done)
+        for (int i = 0; i < switches; ++i)
         {
+            started = i + 1;
             juce::MemoryBlock chunk;
             p.getStateInformation (chunk);
-            EXPECT_GT (chunk.getSize(), 0u);
+            readings[static_cast<size_t> (i)] = read (chunk);
+            finished = i + 1;
         }
     });
 
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < switches; ++i)
     {
-        turn (param (p, 0), { static_cast<float> (i % 10) / 10.0f });
+        while (started.load() <= i)
+            std::this_thread::yield();
         p.selectCompareSlot (i % 2 == 0 ? hw::Processor::Slot::b : hw::Processor::Slot::a);
+        while (finished.load() <= i)
+            std::this_thread::yield();
     }
-    done = true;
     reader.join();
+
+    int mixed = 0;
+    juce::String firstMixed;
+    for (const auto& r : readings)
+        if (! (r == wholeA || r == wholeB))
+            if (mixed++ == 0)
+                firstMixed = r.describe();
+    EXPECT_EQ (mixed, 0) << "of " << switches << " chunks read while the slots switched; the first: " << firstMixed;
+    EXPECT_TRUE (read (stateOf (p)) == wholeA);
 }
 
 TEST (UndoHistory, RecordsOneEntryPerGestureAndSkipsNoOps)

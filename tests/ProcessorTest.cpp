@@ -107,22 +107,32 @@ TEST (ProcessorBypass, StaysSampleAlignedWhenToggledMidStream)
 
 TEST (ProcessorMono, FeedsThePortSilenceOrACopyOfTheLeft)
 {
+    // A real delay makes every chunk's output depend on where the chunk sits in
+    // the block: a chunk handed the wrong stretch, or written back to the wrong
+    // place, shows up at its edges.
+    constexpr int delay = 5;
+    constexpr int prepared = 32;
+    constexpr int length = 100;   // longer than prepared: processed in chunks of 32, 32, 32 and 4
+    const auto input = [] (int i) { return 0.25f + static_cast<float> (i) * 0.001f; };
+
     for (bool silence : { true, false })
     {
-        hw::Processor p (delayUnit (0, silence));
+        hw::Processor p (delayUnit (delay, silence));
         setMono (p);
-        p.prepareToPlay (48000.0, 32);
+        p.prepareToPlay (48000.0, prepared);
 
-        juce::AudioBuffer<float> buffer (1, 100);   // longer than prepared: processed in chunks
-        for (int i = 0; i < 100; ++i)
-            buffer.setSample (0, i, 0.25f + static_cast<float> (i) * 0.001f);
+        juce::AudioBuffer<float> buffer (1, length);
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (0, i, input (i));
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
 
         auto& port = madePort();
         EXPECT_EQ (port.rightWasSilent, silence);
         EXPECT_EQ (port.rightMatchedLeft, ! silence);
-        EXPECT_EQ (buffer.getSample (0, 99), 0.25f + 99 * 0.001f) << "the left channel is processed in place";
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), i >= delay ? input (i - delay) : 0.0f)
+                << "the left channel is processed in place, sample " << i << (silence ? " (silent right)" : " (copied right)");
     }
 }
 
@@ -172,9 +182,17 @@ TEST (ProcessorPreparation, PreparesOnceThenReconfiguresOrStops)
     auto& port = madePort();
 
     p.prepareToPlay (44100.0, 64);
+    EXPECT_EQ (port.configuredRate, 44100.0);
     p.prepareToPlay (44100.0, 64);
     EXPECT_EQ (p.prepareCount(), 1);
     EXPECT_EQ (port.stopCount, 1) << "the same rate again clears the unit";
+    EXPECT_EQ (port.reconfigureCount, 0);
+
+    p.prepareToPlay (96000.0, 64);
+    EXPECT_EQ (p.prepareCount(), 1) << "a new rate reconfigures the port it has";
+    EXPECT_EQ (port.reconfigureCount, 1);
+    EXPECT_EQ (port.configuredRate, 96000.0);
+    EXPECT_EQ (port.stopCount, 1);
 
     p.reset();
     EXPECT_EQ (port.stopCount, 2);

@@ -119,8 +119,7 @@ TEST (Theme, UnitThemeChangesExactlyAccentAndFirstTrace)
 TEST (Theme, ProductThemeIsTheUnitsBlue)
 {
     const auto text = hwcorvanecomp::makeUnit().face.themeJson;
-    if (text.isEmpty())
-        GTEST_SKIP() << "the product's theme.json is not embedded yet";
+    ASSERT_TRUE (text.isNotEmpty()) << "the product's theme.json is not embedded";
     EXPECT_TRUE (differences (hw::Theme::fromJson (text), hw::Theme::fromJson (unitTheme)).isEmpty());
 }
 
@@ -173,7 +172,11 @@ TEST (Theme, BrandTypefacesAreUsedAsTheyAre)
     theme.regularTypeface = hw::brandTypeface (false);
     theme.boldTypeface = hw::brandTypeface (true);
     if (theme.regularTypeface == nullptr || theme.boldTypeface == nullptr)
+    {
+        // A developer without the network may build without the typeface; CI must ship it.
+        ASSERT_NE (juce::SystemStats::getEnvironmentVariable ("CI", {}), "true") << "this CI build carries no DM Sans";
         GTEST_SKIP() << "this build carries no DM Sans";
+    }
 
     const auto bold = theme.font (13.0f, true);
     EXPECT_EQ (bold.getTypefacePtr(), theme.boldTypeface);

@@ -17,8 +17,8 @@ class DelayPort : public hw::Port
 public:
     explicit DelayPort (int latency = 0) : delay (latency) {}
 
-    void prepare (double, int) override { prepared = true; clearRing(); }
-    void reconfigure (double, int) override { clearRing(); }
+    void prepare (double rate, int) override { prepared = true; configuredRate = rate; clearRing(); }
+    void reconfigure (double rate, int) override { ++reconfigureCount; configuredRate = rate; clearRing(); }
     void apply (const float* values) override { lastFirstValue = values[0]; ++applyCount; }
     void stop() override { ++stopCount; appliedBeforeLastStop = applyCount; clearRing(); }
     float gainReductionDb() const override { return -3.0f; }
@@ -41,6 +41,8 @@ public:
 
     int delay;
     bool prepared = false;
+    double configuredRate = 0.0;   ///< the rate of the last prepare or reconfigure
+    int reconfigureCount = 0;
     bool reference = false;
     bool rightWasSilent = false;
     bool rightMatchedLeft = false;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace quillmoor::testing
 {
@@ -13,14 +14,18 @@ namespace quillmoor::testing
 /** What the guarded thread did while the guard was alive. */
 struct RealtimeViolations
 {
-    std::size_t allocations = 0;
-    std::size_t frees = 0;
-    std::size_t locks = 0;           ///< mutexes and reader/writer locks
-    std::size_t blockingCalls = 0;   ///< sleeps, waits, yields, file and device i/o, raw system calls
+    std::size_t allocations = 0;     ///< the C allocator, aligned allocation, operator new in every form, mmap
+    std::size_t frees = 0;           ///< free and operator delete in every form
+    std::size_t locks = 0;           ///< mutexes, reader/writer and spin locks, also tried or timed; semaphore try-waits
+    std::size_t blockingCalls = 0;   ///< sleeps, waits, semaphores, yields, stdio, file and device i/o, raw system calls
+    const char* seen[8] = {};        ///< the first distinct watched functions called, in order
 
     bool none() const noexcept { return allocations == 0 && frees == 0 && locks == 0 && blockingCalls == 0; }
 
-    /** "2 allocations, 0 frees, 0 locks, 1 blocking calls", for failure messages. */
+    /** True when the watched function of that name was among the first eight called. */
+    bool saw (std::string_view name) const noexcept;
+
+    /** "2 allocations, 0 frees, 0 locks, 1 blocking calls, the first by malloc", for failure messages. */
     std::string describe() const;
 };
 
@@ -28,8 +33,14 @@ struct RealtimeViolations
 class RealtimeGuard
 {
 public:
-    /** False in sanitizer builds, whose runtime owns the allocator and the locks. */
+    /** True in sanitizer builds, whose runtime owns the allocator and the locks, so the guard stays out. */
+    static bool sanitized() noexcept;
+
+    /** True when every watched function of this process is the guard's own and reaches the C library's. */
     static bool canWatch() noexcept;
+
+    /** Why the guard could not install itself ("pthread_mutex_trylock is not interposed"); empty when it could. */
+    static std::string installProblem();
 
     RealtimeGuard();
     ~RealtimeGuard();
@@ -43,7 +54,10 @@ public:
 
 } // namespace quillmoor::testing
 
-/** Skips a test that needs the guard where it cannot watch. */
-#define QUILLMOOR_REQUIRE_REALTIME_GUARD()                                          \
-    if (! quillmoor::testing::RealtimeGuard::canWatch())                            \
-        GTEST_SKIP() << "a sanitizer build cannot watch allocations and locks"
+/** Skips a test that needs the guard in a sanitizer build, and fails it where the guard could not install itself. */
+#define QUILLMOOR_REQUIRE_REALTIME_GUARD()                                                  \
+    if (quillmoor::testing::RealtimeGuard::sanitized())                                     \
+        GTEST_SKIP() << "a sanitizer build cannot watch allocations and locks";             \
+    else if (! quillmoor::testing::RealtimeGuard::canWatch())                               \
+        FAIL() << "the real-time guard could not install itself: "                          \
+               << quillmoor::testing::RealtimeGuard::installProblem()

@@ -13,6 +13,10 @@ namespace
 {
 constexpr int openings = 2;
 
+// A window narrower or lower than this shows nothing a user could work with.
+// (The desktop gives an editor of no size a window of one pixel.)
+constexpr int smallestSide = 32;
+
 bool displayAvailable()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
@@ -53,7 +57,7 @@ public:
             pumpMessages (400);
 
             size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
-            if (editor->getWidth() <= 0 || editor->getHeight() <= 0)
+            if (editor->getWidth() < smallestSide || editor->getHeight() < smallestSide)
                 return CheckResult::failed ("the editor opened at " + size);
 
             editor.reset();

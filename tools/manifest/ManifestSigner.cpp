@@ -182,11 +182,16 @@ Published publishManifest (const juce::MemoryBlock& payload, const KeyPair& keys
 {
     const auto text = signManifest (payload, keys);
     const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    const auto opened = update::openManifest (text, keys.publicKey, false);
 
-    // The versions are read only from a payload the plug-in opens: a JSON
-    // object, not nested too deep, with products and their platforms.
+    // The text is checked before JUCE's reader sees it: that reader's number
+    // parsing overflows on the very tokens the check refuses. The versions
+    // are read only from a payload the plug-in opens: a JSON object, not
+    // nested too deep, with products and their platforms.
     auto error = textProblem (payload);
+
+    update::Opened opened;
+    if (error.isEmpty())
+        opened = update::openManifest (text, keys.publicKey, false);
 
     if (error.isEmpty() && ! opened.accepted())
         error = "the plug-in would refuse it: " + opened.message;

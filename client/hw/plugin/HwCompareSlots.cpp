@@ -19,13 +19,30 @@ Snapshot CompareSlots::other() const
     return otherSlot;
 }
 
-Snapshot CompareSlots::switchTo (Slot newSlot, const Snapshot& current)
+Snapshot CompareSlots::switchTo (Slot newSlot, const Snapshot& current, int sessionIndex)
 {
     const juce::ScopedLock scope (lock);
     auto next = otherSlot.isEmpty() ? current : otherSlot;
+    const auto session = static_cast<size_t> (sessionIndex);
+    if (sessionIndex >= 0 && session < next.values.size() && session < current.values.size())
+        next.values[session] = current.values[session];
+
     otherSlot = current;
     slot = newSlot;
+    applying = next;
     return next;
+}
+
+Snapshot CompareSlots::switching() const
+{
+    const juce::ScopedLock scope (lock);
+    return applying;
+}
+
+void CompareSlots::finishSwitch()
+{
+    const juce::ScopedLock scope (lock);
+    applying = {};
 }
 
 void CompareSlots::storeAsOther (const Snapshot& current, int depth)

@@ -28,8 +28,17 @@ public:
     /** A copy of the stored settings of the slot not being edited. */
     Snapshot other() const;
 
-    /** Makes a slot active: current becomes the other slot; returns what to apply (current when nothing was stored). */
-    Snapshot switchTo (Slot slot, const Snapshot& current);
+    /** Makes a slot active: current becomes the other slot. Returns what to apply (current when nothing
+        was stored), with the value at sessionIndex (the host bypass) kept from current; until
+        finishSwitch() that is also what switching() reports. */
+    Snapshot switchTo (Slot slot, const Snapshot& current, int sessionIndex);
+
+    /** The settings a switch is applying, empty when none is under way. The parameters reach them
+        one by one, so a state saved meanwhile takes them from here. */
+    Snapshot switching() const;
+
+    /** Ends the switch once its settings are applied. */
+    void finishSwitch();
 
     /** Stores current as the other slot, recording the settings it replaces in that slot's own history. */
     void storeAsOther (const Snapshot& current, int depth);
@@ -47,6 +56,7 @@ private:
     juce::CriticalSection& lock;
     Slot slot = Slot::a;
     Snapshot otherSlot;
+    Snapshot applying;
     UndoHistory::Stacks otherStacks;
 };
 

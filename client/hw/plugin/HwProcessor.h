@@ -185,6 +185,7 @@ private:
     void setParameterInGesture (juce::AudioProcessorParameter& parameter, float normalised);
     void setUnitParameters (const std::function<float (size_t index, float defaultValue)>& target);
     juce::ValueTree copyTreeState();
+    void writeValues (juce::ValueTree& parameterState, const Snapshot& snapshot) const;
     void restoreParametersFromTree();
 
     UnitSpec spec;

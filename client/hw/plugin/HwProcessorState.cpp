@@ -138,18 +138,13 @@ void Processor::selectCompareSlot (Slot newSlot)
     if (newSlot == compare.active())
         return;
 
-    const auto current = undo.capture();
-    auto next = compare.switchTo (newSlot, current);
-
     // The bypass belongs to the session, not to a compare slot.
-    const int bypassAt = bypassIndex();
-    if (bypassAt >= 0 && static_cast<size_t> (bypassAt) < next.values.size())
-        next.values[static_cast<size_t> (bypassAt)] = current.values[static_cast<size_t> (bypassAt)];
-
+    const auto next = compare.switchTo (newSlot, undo.capture(), bypassIndex());
     compare.otherHistory() = undo.exchange (std::move (compare.otherHistory()));
 
     const ScopedUndoSuppression suppress (undo);
     undo.apply (next);
+    compare.finishSwitch();
 }
 
 void Processor::copyAToB()
@@ -179,12 +174,37 @@ void Processor::copyAToB()
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
     StateChunk chunk;
-    chunk.parameters = copyTreeState();
-    chunk.program = programList.current();
-    chunk.userPreset = programList.userPresetName();
-    chunk.compare = compare.toState (getParameters());
+    {
+        // One picture of the slots, the parameters and the names: an A/B
+        // switch on the message thread cannot move between its pieces.
+        const juce::ScopedLock lock (stateLock);
+        chunk.parameters = copyTreeState();
+        chunk.program = programList.current();
+        chunk.userPreset = programList.userPresetName();
+        chunk.compare = compare.toState (getParameters());
+
+        // Mid-switch the parameters hold a mixture of both slots; the slot
+        // being switched to is what the chunk must hold.
+        if (const auto target = compare.switching(); ! target.isEmpty())
+        {
+            writeValues (chunk.parameters, target);
+            programList.describeTag (target.tag, chunk.program, chunk.userPreset);
+        }
+    }
     chunk.view = view.copy();
     chunk.write (destData);
+}
+
+void Processor::writeValues (juce::ValueTree& parameterState, const Snapshot& snapshot) const
+{
+    const auto& all = getParameters();
+    for (int j = 0; j < all.size() && static_cast<size_t> (j) < snapshot.values.size(); ++j)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[j]))
+        {
+            auto stored = parameterState.getChildWithProperty ("id", ranged->getParameterID());
+            if (stored.isValid())
+                stored.setProperty ("value", ranged->convertFrom0to1 (snapshot.values[static_cast<size_t> (j)]), nullptr);
+        }
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)

@@ -110,14 +110,24 @@ juce::String ProgramList::tag() const
 
 void ProgramList::applyTag (const juce::String& tag)
 {
+    int program = current();
+    auto user = userPresetName();
+    describeTag (tag, program, user);
+    setCurrent (program);
+    setUserPresetName (user);
+}
+
+void ProgramList::describeTag (const juce::String& tag, int& program, juce::String& userPresetName) const
+{
     if (tag.startsWith (userPrefix))
     {
-        setUserPresetName (tag.substring (userPrefix.length()));
+        userPresetName = tag.substring (userPrefix.length());
     }
     else if (tag.startsWith (programPrefix))
     {
-        setUserPresetName ({});
-        setCurrent (tag.substring (programPrefix.length()).getIntValue());
+        userPresetName = {};
+        const int index = tag.substring (programPrefix.length()).getIntValue();
+        program = index >= 0 && index < size() ? index : 0;
     }
 }
 

@@ -51,6 +51,9 @@ public:
     /** Restores the user preset name or program a tag names. */
     void applyTag (const juce::String& tag);
 
+    /** The program and user preset name that applying a tag would leave, without applying it. */
+    void describeTag (const juce::String& tag, int& program, juce::String& userPresetName) const;
+
 private:
     std::vector<int> buildOrder() const;
 

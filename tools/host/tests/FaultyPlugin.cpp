@@ -1,6 +1,8 @@
 #include "FaultyPlugin.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace quillmoor::host::testing
@@ -69,13 +71,21 @@ bool FaultyPlugin::isBusesLayoutSupported (const BusesLayout& layout) const
     return (mono || out == juce::AudioChannelSet::stereo()) && layout.getMainInputChannelSet() == out;
 }
 
-void FaultyPlugin::prepareToPlay (double, int)
+bool refusesInstance (Fault fault, int made)
+{
+    return fault == Fault::runsOutOfInstances && made >= 2;
+}
+
+void FaultyPlugin::prepareToPlay (double sampleRate, int)
 {
     delayLine.clear();
     position = 0;
+    rate = sampleRate;
+    std::fill (std::begin (runaway), std::end (runaway), 0.0f);
+    std::fill (std::begin (dcSum), std::end (dcSum), 0.0f);
 }
 
-float FaultyPlugin::processSample (int channel, float input, bool bypassed, bool blockStart)
+float FaultyPlugin::processSample (int channel, float input, bool bypassed, bool blockStart, float jump)
 {
     const float delayed = delayLine.getSample (channel, position);
     delayLine.setSample (channel, position, input);
@@ -84,6 +94,12 @@ float FaultyPlugin::processSample (int channel, float input, bool bypassed, bool
         return fault == Fault::bypassWithoutDelay ? input : delayed;
 
     float output = delayed * gain->getValue();
+    if (fault == Fault::unstableAtHighRates && rate > 100000.0)
+        output = runaway[channel] = runaway[channel] * 1.01f + output;
+    if (fault == Fault::accumulatesDc)
+        output += (dcSum[channel] += input) * 1.0e-3f;
+    if (blockStart)
+        output += jump;
     if (fault == Fault::nanOnLoudInput && std::abs (input) > 0.9f)
         output = std::numeric_limits<float>::quiet_NaN();
     if (fault != Fault::passesDenormals && std::abs (output) < std::numeric_limits<float>::min())
@@ -97,10 +113,17 @@ void FaultyPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     const bool bypassed = bypass->getValue() >= 0.5f;
     const int channels = std::min (buffer.getNumChannels(), 2);
+    const float jump = fault == Fault::jumpsWhenAutomated ? 100.0f * (gain->getValue() - lastGain) : 0.0f;
+    lastGain = gain->getValue();
+    const bool silent = buffer.getMagnitude (0, buffer.getNumSamples()) == 0.0f;
+
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         for (int ch = 0; ch < channels; ++ch)
-            buffer.setSample (ch, i, processSample (ch, buffer.getSample (ch, i), bypassed, i == 0));
+        {
+            const float output = processSample (ch, buffer.getSample (ch, i), bypassed, i == 0, jump);
+            buffer.setSample (ch, i, fault == Fault::nanOnSilence && silent ? std::numeric_limits<float>::quiet_NaN() : output);
+        }
         position = (position + 1) % faultyLatency;
     }
 }
@@ -108,6 +131,8 @@ void FaultyPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 void FaultyPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
     if (fault == Fault::forgetsState)
+        return;
+    if (fault == Fault::emptyStateOffMessageThread && ! juce::MessageManager::existsAndIsCurrentThread())
         return;
     juce::MemoryOutputStream (destData, false).writeFloat (gain->getValue());
 }
@@ -118,6 +143,28 @@ void FaultyPlugin::setStateInformation (const void* data, int sizeInBytes)
         return;
     juce::MemoryInputStream stream (data, static_cast<size_t> (sizeInBytes), false);
     gain->setValue (stream.readFloat());
+}
+
+namespace
+{
+// A window of a fixed size, as a plug-in's editor is.
+class FaultyEditor : public juce::AudioProcessorEditor
+{
+public:
+    FaultyEditor (juce::AudioProcessor& plugin, int width, int height) : juce::AudioProcessorEditor (plugin)
+    {
+        setSize (width, height);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+};
+} // namespace
+
+juce::AudioProcessorEditor* FaultyPlugin::createEditor()
+{
+    if (fault == Fault::editorNeverMade)
+        return nullptr;
+    return fault == Fault::editorOfNoSize ? new FaultyEditor (*this, 0, 0) : new FaultyEditor (*this, 400, 300);
 }
 
 juce::AudioProcessorParameter* FaultyPlugin::getBypassParameter() const

@@ -21,8 +21,19 @@ enum class Fault
     bypassWithoutDelay,    ///< the bypass passes the input through undelayed
     forgetsState,          ///< the state is saved empty and restoring it does nothing
     refusesMono,           ///< only stereo is accepted
-    noBypassParameter      ///< the host gets no bypass parameter
+    noBypassParameter,     ///< the host gets no bypass parameter
+    runsOutOfInstances,    ///< from the third instance on the plug-in cannot be made: it never gives back what it takes
+    unstableAtHighRates,   ///< prepared above 100 kHz, its filter runs away
+    jumpsWhenAutomated,    ///< a gain change jumps in as a spike at the next block's start instead of ramping
+    emptyStateOffMessageThread, ///< asked from another thread than the message thread, it saves nothing
+    nanOnSilence,          ///< a silent block comes out as NaN: it divides by the block's level
+    accumulatesDc,         ///< DC builds up at the output: a DC blocker wound the wrong way
+    editorOfNoSize,        ///< the editor opens at 0 x 0
+    editorNeverMade        ///< it says it has an editor but makes none
 };
+
+/** Whether a fault makes the plug-in's factory fail after `made` instances were made. */
+bool refusesInstance (Fault fault, int made);
 
 /** A parameter as hosts see one: a gain from 0 to 1, or a switch. */
 class FakeParameter : public juce::HostedAudioProcessorParameter
@@ -69,8 +80,8 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -81,13 +92,17 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
 private:
-    float processSample (int channel, float input, bool bypassed, bool blockStart);
+    float processSample (int channel, float input, bool bypassed, bool blockStart, float jump);
 
     Fault fault;
     FakeParameter* gain = nullptr;
     FakeParameter* bypass = nullptr;
     juce::AudioBuffer<float> delayLine { 2, faultyLatency };
     int position = 0;
+    double rate = 48000.0;
+    float lastGain = 0.5f;
+    float runaway[2] = {};
+    float dcSum[2] = {};
 };
 
 } // namespace quillmoor::host::testing

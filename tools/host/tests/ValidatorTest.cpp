@@ -18,7 +18,10 @@ struct Report
 
 Report validate (Fault fault, bool fixedPorts = false)
 {
-    ValidationContext context ([fault] (double, int) {
+    ValidationContext context ([fault, made = 0] (double, int) mutable {
+        if (refusesInstance (fault, made))
+            return InstanceResult { false, "The plug-in could not be created.", nullptr };
+        ++made;
         return InstanceResult { true, {}, std::make_unique<FaultyPlugin> (fault) };
     }, fixedPorts);
 
@@ -63,12 +66,23 @@ struct FaultCase
     const char* check;
 };
 
+// The editor check opens windows: without a display it is skipped, which CI must never be.
+bool displayMissing()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty();
+}
+
 class ValidatorFault : public ::testing::TestWithParam<FaultCase>
 {
 };
 
 TEST_P (ValidatorFault, FailsTheCheckMeantForIt)
 {
+    if (juce::String (GetParam().check).startsWith ("the editor") && displayMissing())
+    {
+        ASSERT_NE (juce::SystemStats::getEnvironmentVariable ("CI", {}), "true") << "CI runs the editor check on a display";
+        GTEST_SKIP() << "no display for the editor check";
+    }
     const auto report = validate (GetParam().fault);
     EXPECT_TRUE (failedCheck (report, GetParam().check)) << "failed: " << report.failed.joinIntoString ("\n");
 }
@@ -80,7 +94,15 @@ INSTANTIATE_TEST_SUITE_P (Faults, ValidatorFault,
                                              FaultCase { Fault::bypassWithoutDelay, "bypass gives" },
                                              FaultCase { Fault::noBypassParameter, "bypass gives" },
                                              FaultCase { Fault::forgetsState, "state restored" },
-                                             FaultCase { Fault::refusesMono, "mono and stereo" }));
+                                             FaultCase { Fault::refusesMono, "mono and stereo" },
+                                             FaultCase { Fault::runsOutOfInstances, "create, prepare and release" },
+                                             FaultCase { Fault::unstableAtHighRates, "prepare one instance in turn" },
+                                             FaultCase { Fault::jumpsWhenAutomated, "random parameter automation" },
+                                             FaultCase { Fault::emptyStateOffMessageThread, "state read from a worker thread" },
+                                             FaultCase { Fault::nanOnSilence, "finite, bounded output for silence" },
+                                             FaultCase { Fault::accumulatesDc, "finite, bounded output for DC" },
+                                             FaultCase { Fault::editorOfNoSize, "the editor opens" },
+                                             FaultCase { Fault::editorNeverMade, "the editor opens" }));
 
 TEST (Validator, StereoOnlyIsAcceptedFromFixedPorts)
 {
