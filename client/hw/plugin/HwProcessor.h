@@ -208,10 +208,10 @@ private:
     UndoHistory undo;
     // Guards what a host may read or replace from any thread while the message
     // thread edits it: the parameter tree's state (MIDI mappings included), the
-    // user preset's name, the A/B compare slots and the view properties. It is
-    // never taken on the audio thread.
+    // A/B compare slots and the view properties. It is never taken on the
+    // audio thread, nor from inside a parameter's listener.
     juce::CriticalSection stateLock;
-    ProgramList programList { spec.presets, stateLock };
+    ProgramList programList { spec.presets };
     CompareSlots compare { stateLock };
     ViewProperties view { stateLock };
     MidiLearn learn { tree, stateLock };

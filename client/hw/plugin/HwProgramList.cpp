@@ -16,8 +16,8 @@ const juce::String userPrefix = "user:";
 const juce::String programPrefix = "program:";
 } // namespace
 
-ProgramList::ProgramList (const std::vector<Preset>& unitPresets, juce::CriticalSection& stateLock)
-    : presets (unitPresets), lock (stateLock), stepOrder (buildOrder())
+ProgramList::ProgramList (const std::vector<Preset>& unitPresets)
+    : presets (unitPresets), stepOrder (buildOrder())
 {
 }
 
@@ -82,13 +82,13 @@ void ProgramList::setCurrent (int index) noexcept
 
 juce::String ProgramList::userPresetName() const
 {
-    const juce::ScopedLock scope (lock);
+    const juce::SpinLock::ScopedLockType scope (nameLock);
     return userPreset;
 }
 
 void ProgramList::setUserPresetName (const juce::String& name)
 {
-    const juce::ScopedLock scope (lock);
+    const juce::SpinLock::ScopedLockType scope (nameLock);
     userPreset = name;
 }
 

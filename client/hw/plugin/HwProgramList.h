@@ -15,8 +15,7 @@ namespace quillmoor::hw
 class ProgramList
 {
 public:
-    /** The name of the user preset is guarded by stateLock, which host state reads also take. */
-    ProgramList (const std::vector<Preset>& presets, juce::CriticalSection& stateLock);
+    explicit ProgramList (const std::vector<Preset>& presets);
 
     /** How many programs a host sees: the unit's presets, or a lone "Init". */
     int size() const noexcept;
@@ -58,7 +57,10 @@ private:
     std::vector<int> buildOrder() const;
 
     const std::vector<Preset>& presets;
-    juce::CriticalSection& lock;
+    // Guards the name alone and calls nothing while held: the undo history
+    // reads the name from inside a parameter's listener lock, so a lock held
+    // across parameter changes (the state lock) must not guard it.
+    mutable juce::SpinLock nameLock;
     std::vector<int> stepOrder;
     std::atomic<int> currentProgram { 0 };
     juce::String userPreset;
