@@ -3,6 +3,7 @@
 // thread's timers and editor. Run under ThreadSanitizer (./test.sh --tsan),
 // these show the hand-overs are free of data races.
 
+#include "HwCorvaneCompUnit.h"
 #include "HwProcessor.h"
 #include "HwUiFeed.h"
 #include "support/DelayPort.h"
@@ -115,21 +116,29 @@ TEST (ProcessorThreads, SavesRaceTheEditorsViewPropertiesSafely)
 
 TEST (ProcessorThreads, InputAndOutputStreamsStayTheSameLengthWhileTheSwitchFlips)
 {
-    hw::Processor p (delayUnit (0));
-    p.prepareToPlay (48000.0, 32);
+    // The product's engine takes long enough per block for the switch to flip
+    // between the input and the output taps of one block.
+    hw::Processor p (hwcorvanecomp::makeUnit());
+    p.prepareToPlay (48000.0, 256);
     std::atomic<bool> flipping { true };
     std::thread editor ([&]
     {
         for (bool on = true; flipping; on = ! on)
             p.taps().setStreamsEnabled (on);
     });
-    for (int block = 0; block < 900; ++block)
-        playBlock (p, 32);
+    size_t in = 0, out = 0, side = 0;
+    for (int block = 0; block < 1000; ++block)
+    {
+        playBlock (p, 256);
+        p.taps().inMid.drain ([&] (float) { ++in; });
+        p.taps().outMid.drain ([&] (float) { ++out; });
+        p.taps().outSide.drain ([&] (float) { ++side; });
+    }
     flipping = false;
     editor.join();
 
-    EXPECT_EQ (p.taps().inMid.numReady(), p.taps().outMid.numReady());
-    EXPECT_EQ (p.taps().outSide.numReady(), p.taps().outMid.numReady());
+    EXPECT_EQ (in, out);
+    EXPECT_EQ (side, out);
 }
 
 TEST (ProcessorThreads, ThePreparationsDataIsNeverMixedWithStaleData)
