@@ -198,6 +198,25 @@ float normalisedDefault (const ParamSpec& spec)
     }
 }
 
+// A choice parameter's range is its indices in whole steps, a toggle's 0 to 1.
+float normalisedValue (const ParamSpec& spec, float value)
+{
+    switch (spec.kind)
+    {
+        case ParamKind::continuous:
+            return spec.makeRange().convertTo0to1 (value);
+        case ParamKind::choice:
+        {
+            const auto last = static_cast<float> (spec.choices.size() - 1);
+            return last <= 0.0f ? 0.0f : juce::NormalisableRange<float> (0.0f, last, 1.0f).convertTo0to1 (value);
+        }
+        case ParamKind::toggle:
+            return juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f).convertTo0to1 (value);
+        default:
+            return 0.0f;
+    }
+}
+
 std::vector<float> normalisedDefaults (const std::vector<ParamSpec>& specs)
 {
     std::vector<float> values;
