@@ -198,20 +198,30 @@ float normalisedDefault (const ParamSpec& spec)
     }
 }
 
-// A choice parameter's range is its indices in whole steps, a toggle's 0 to 1.
+// As a host parameter converts: snapped to a legal value of its range first,
+// so a choice takes the nearest index and a toggle the nearer of off and on.
 float normalisedValue (const ParamSpec& spec, float value)
 {
     switch (spec.kind)
     {
         case ParamKind::continuous:
-            return spec.makeRange().convertTo0to1 (value);
+        {
+            const auto range = spec.makeRange();
+            return range.convertTo0to1 (range.snapToLegalValue (value));
+        }
         case ParamKind::choice:
         {
-            const auto last = static_cast<float> (spec.choices.size() - 1);
-            return last <= 0.0f ? 0.0f : juce::NormalisableRange<float> (0.0f, last, 1.0f).convertTo0to1 (value);
+            const int last = spec.choices.size() - 1;
+            if (last <= 0)
+                return 0.0f;
+            const int index = juce::roundToInt (juce::jlimit (0.0f, static_cast<float> (last), value));
+            return static_cast<float> (index) / static_cast<float> (last);
         }
         case ParamKind::toggle:
-            return juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f).convertTo0to1 (value);
+        {
+            const juce::NormalisableRange<float> range (0.0f, 1.0f, 1.0f);
+            return range.convertTo0to1 (range.snapToLegalValue (value));
+        }
         default:
             return 0.0f;
     }
