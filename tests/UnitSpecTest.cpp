@@ -204,6 +204,37 @@ TEST (NormalisedDefault, IsWhereTheHostParameterStarts)
     EXPECT_EQ (normalisedDefault (unknown), 0.0f);
 }
 
+// qmhost sets a preset's values through this, the plug-in through its
+// parameters: the two must agree for every kind, inside and beyond the range.
+TEST (NormalisedValue, IsWhatTheHostParameterConvertsTo)
+{
+    auto skewed = knob (20.0f, 20000.0f, 0, "Hz");
+    skewed.id = "skewed";
+    skewed.skew = 0.3f;
+
+    auto dial = knob (0.0f, 11.0f, 1, "");
+    dial.id = "dial";
+
+    ParamSpec falling;
+    falling.id = "falling";
+    falling.law = { { 0.0f, 8.0f }, { 0.5f, 6.0f }, { 1.0f, 2.0f } };
+
+    ParamSpec mode = choice ({ "Soft", "Medium", "Hard" });
+    mode.id = "mode";
+
+    ParamSpec on = toggleSpec();
+    on.id = "on";
+
+    const std::vector<ParamSpec> specs { skewed, dial, falling, mode, on };
+    juce::AudioProcessorGraph owner;
+    juce::AudioProcessorValueTreeState tree (owner, nullptr, "T", makeLayout (specs));
+
+    for (const auto& spec : specs)
+        for (const float value : { -30.0f, 0.0f, 0.3f, 0.7f, 1.0f, 1.6f, 2.0f, 5.5f, 8.0f, 11.0f, 14.0f, 1000.0f, 25000.0f })
+            EXPECT_EQ (normalisedValue (spec, value), tree.getParameter (spec.id)->convertTo0to1 (value))
+                << spec.id << " at " << value;
+}
+
 TEST (MakeLayout, OneParameterPerSpecThenBypass)
 {
     ParamSpec level = knob (0.0f, 11.0f, 1, "");

@@ -4,22 +4,8 @@
 #
 # cmake -DQMHOST=<qmhost> -DVST3=<bundle> -DLV2=<bundle> -DWORK=<folder> -P FormatsAgree.cmake
 
-foreach(required QMHOST VST3 LV2 WORK)
-    if(NOT DEFINED ${required})
-        message(FATAL_ERROR "${required} is not set")
-    endif()
-endforeach()
-
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    message(STATUS "${out}${err}")
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "failed (${status}): ${ARGN}")
-    endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/ScriptSupport.cmake")
+begin_script(QMHOST VST3 LV2)
 
 run("${QMHOST}" demo "${WORK}/loop.wav" --seconds 6 --rate 44100)
 

@@ -1,5 +1,10 @@
 #include "Parameters.h"
 
+#include "HwPresetCheck.h"
+#include "Products.h"
+#include "QuillText.h"
+#include "Readings.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -131,6 +136,13 @@ bool isSwitch (const juce::AudioProcessorParameter& parameter)
     return parameter.isBoolean() || parameter.getNumSteps() == 2;
 }
 
+bool hasIdentifier (const juce::AudioProcessorParameter& parameter, const juce::String& key)
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    const auto shortId = shortIdOf (parameter);
+    return shortId == key || (hosted != nullptr && hosted->getParameterID() == key) || shortId == juceVst3Number (key);
+}
+
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& key)
 {
     const auto parameters = hostParameters (plugin);
@@ -142,22 +154,15 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, cons
         return nullptr;
     };
 
-    const auto asFormatId = [&] (const juce::AudioProcessorParameter& p)
-    {
-        const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&p);
-        return shortIdOf (p) == key || (hosted != nullptr && hosted->getParameterID() == key);
-    };
-    const auto asJuceNumber = [&] (const juce::AudioProcessorParameter& p) { return shortIdOf (p) == juceVst3Number (key); };
+    const auto asIdentifier = [&] (const juce::AudioProcessorParameter& p) { return hasIdentifier (p, key); };
     const auto asName = [&] (const juce::AudioProcessorParameter& p) { return comparable (nameOf (p)) == comparable (key); };
 
-    if (auto* found = matches (asFormatId))
-        return found;
-    if (auto* found = matches (asJuceNumber))
+    if (auto* found = matches (asIdentifier))
         return found;
     return comparable (key).isEmpty() ? nullptr : matches (asName);
 }
 
-Setting parseValue (juce::AudioProcessorParameter& parameter, const juce::String& text)
+Setting parseValue (juce::AudioProcessorParameter& parameter, const juce::String& text, const hw::ParamSpec* spec)
 {
     if (isSwitch (parameter))
     {
@@ -168,6 +173,13 @@ Setting parseValue (juce::AudioProcessorParameter& parameter, const juce::String
 
     if (const auto number = asNumber (text))
         return numericValue (parameter, text.trim(), *number);
+    if (spec != nullptr && hasDetentReadings (*spec))
+    {
+        const auto detent = detentForReading (*spec, text);
+        if (! detent.ok)
+            return refused (detent.message);
+        return accepted (parameter, hw::normalisedValue (*spec, detent.value));
+    }
     return textValue (parameter, text);
 }
 
@@ -184,16 +196,48 @@ Setting parseAssignment (juce::AudioProcessor& plugin, const juce::String& assig
         return refused ("The plug-in has no parameter \"" + key + "\"; `qmhost info` lists them.");
     if (text.isEmpty())
         return refused ("The setting of \"" + key + "\" has no value after the =.");
-    return parseValue (*parameter, text);
+    const auto* product = knownProduct (plugin);
+    return parseValue (*parameter, text, product != nullptr ? specOf (*product, *parameter) : nullptr);
 }
 
-PresetSettings readPresetFile (juce::AudioProcessor& plugin, const juce::File& file)
+namespace
+{
+// As the product's plug-in loads a preset: its checks in order, then every
+// unit parameter set to the file's value or to its default.
+PresetSettings readProductPreset (juce::AudioProcessor& plugin, const KnownProduct& known, const juce::File& file)
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    auto checked = hw::PresetFile::check (known.product, known.product.code, file, &xml);
+    if (checked.ok)
+        checked = hw::PresetFile::checkKnownSettings (known.product, file, *xml,
+                                                      [&] (const juce::String& id) { return known.spec (id) != nullptr; });
+    if (! checked.ok)
+        return { false, checked.message, {} };
+
+    PresetSettings result;
+    for (const auto& spec : known.params)
+    {
+        auto* parameter = findParameter (plugin, spec.id);
+        if (parameter == nullptr)
+            return { false, "The plug-in has no parameter \"" + spec.id + "\", so this qmhost cannot apply its presets.", {} };
+        const auto value = hw::PresetFile::valueOf (*xml, spec.id);
+        const float normalised = value.has_value() ? hw::normalisedValue (spec, *value) : parameter->getDefaultValue();
+        result.settings.push_back (accepted (*parameter, normalised));
+    }
+    result.ok = true;
+    return result;
+}
+
+// Anyone else's plug-in: the PARAM elements of a JUCE parameter tree, each
+// read as a --set would be.
+PresetSettings readParameterTree (juce::AudioProcessor& plugin, const juce::File& file)
 {
     const auto name = "\"" + file.getFullPathName() + "\"";
     if (! file.existsAsFile())
         return { false, "The preset " + name + " does not exist.", {} };
 
-    const auto xml = juce::parseXML (file);
+    const auto text = file.loadFileAsString();
+    const auto xml = isReadableXml (text, hw::PresetFile::maxElementDepth) ? juce::parseXML (text) : nullptr;
     if (xml == nullptr)
         return { false, "The preset " + name + " is not an XML preset file.", {} };
 
@@ -212,6 +256,14 @@ PresetSettings readPresetFile (juce::AudioProcessor& plugin, const juce::File& f
 
     result.ok = true;
     return result;
+}
+} // namespace
+
+PresetSettings readPresetFile (juce::AudioProcessor& plugin, const juce::File& file)
+{
+    if (const auto* product = knownProduct (plugin))
+        return readProductPreset (plugin, *product, file);
+    return readParameterTree (plugin, file);
 }
 
 void apply (const Setting& setting)

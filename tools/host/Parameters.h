@@ -7,10 +7,12 @@
 // URI or its last part, a VST3 parameter's number), by the string identifier
 // a JUCE plug-in derives its VST3 number from, or by its name with case,
 // spaces and punctuation ignored. A value is a number in the parameter's own
-// units (a dial position, 0 or 1 for a switch), on/off for a switch, or any
-// text that the parameter itself reads back as the same value.
+// units (a dial position, 0 or 1 for a switch), on/off for a switch, for a
+// knob of one of our products the reading it shows at a detent ("-13 dB"), or
+// any other text that the parameter itself reads back as the same value.
 
 #include "HostResult.h"
+#include "HwParamSpec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,6 +28,9 @@ juce::String shortIdOf (const juce::AudioProcessorParameter& parameter);
 /** True when the parameter has exactly two states. */
 bool isSwitch (const juce::AudioProcessorParameter& parameter);
 
+/** True when key is the parameter's identifier in its format or the string identifier its VST3 number derives from. */
+bool hasIdentifier (const juce::AudioProcessorParameter& parameter, const juce::String& key);
+
 /** The parameter a user means by key, or nullptr. */
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& key);
 
@@ -38,13 +43,14 @@ struct Setting
     float normalised = 0.0f;
 };
 
-/** Reads a value for the parameter from text. */
-Setting parseValue (juce::AudioProcessorParameter& parameter, const juce::String& text);
+/** Reads a value for the parameter from text; spec, when known, adds the readings at its detents. */
+Setting parseValue (juce::AudioProcessorParameter& parameter, const juce::String& text,
+                    const hw::ParamSpec* spec = nullptr);
 
 /** Reads "key=value" into a setting of one of the plug-in's parameters. */
 Setting parseAssignment (juce::AudioProcessor& plugin, const juce::String& assignment);
 
-/** Reads a preset file (a JUCE parameter-tree XML: PARAM elements with id and value) into settings. */
+/** The settings of a preset file, or the sentence that refuses it. */
 struct PresetSettings
 {
     bool ok = false;
@@ -52,7 +58,11 @@ struct PresetSettings
     std::vector<Setting> settings;
 };
 
-/** Reads every setting of a preset file; fails on the first one the plug-in cannot take. */
+/** Reads a preset file into settings. A plug-in of one of our products gets the file through the
+    product's own checks and sentences, and every unit parameter the file's value or its default,
+    as the plug-in loads it; anyone else's gets each PARAM element's id and value of a JUCE
+    parameter tree, failing on the first one the plug-in cannot take. Either way the text is
+    guarded before JUCE's XML reader sees it. */
 PresetSettings readPresetFile (juce::AudioProcessor& plugin, const juce::File& file);
 
 /** Sends a setting to its parameter, as a host does when the user moves a control. */

@@ -49,8 +49,7 @@ std::map<juce::String, quillmoor::hw::FaceSpec::Binding> bindings()
 quillmoor::hw::UnitSpec makeUnit()
 {
     quillmoor::hw::UnitSpec unit;
-    unit.product = { "HwCorvaneComp", "QM-K7", "QM-K7 Corvane Comp", "Corvane Compressor",
-                     ".hwcorvanecomppreset", "https://" QUILLMOOR_HOST "/manuals/qm-k7-corvane-comp/", "1.0.1" };
+    unit.product = productInfo();
     unit.params = table();
     unit.presets = { { "Init", {} } };
     unit.makePort = [] { return std::make_unique<HwCorvaneCompPort>(); };

@@ -198,6 +198,35 @@ float normalisedDefault (const ParamSpec& spec)
     }
 }
 
+// As a host parameter converts: snapped to a legal value of its range first,
+// so a choice takes the nearest index and a toggle the nearer of off and on.
+float normalisedValue (const ParamSpec& spec, float value)
+{
+    switch (spec.kind)
+    {
+        case ParamKind::continuous:
+        {
+            const auto range = spec.makeRange();
+            return range.convertTo0to1 (range.snapToLegalValue (value));
+        }
+        case ParamKind::choice:
+        {
+            const int last = spec.choices.size() - 1;
+            if (last <= 0)
+                return 0.0f;
+            const int index = juce::roundToInt (juce::jlimit (0.0f, static_cast<float> (last), value));
+            return static_cast<float> (index) / static_cast<float> (last);
+        }
+        case ParamKind::toggle:
+        {
+            const juce::NormalisableRange<float> range (0.0f, 1.0f, 1.0f);
+            return range.convertTo0to1 (range.snapToLegalValue (value));
+        }
+        default:
+            return 0.0f;
+    }
+}
+
 std::vector<float> normalisedDefaults (const std::vector<ParamSpec>& specs)
 {
     std::vector<float> values;

@@ -65,6 +65,10 @@ juce::String formatValue (const ParamSpec& spec, float value);
 /** The normalised 0..1 value a host parameter made from this description starts at. */
 float normalisedDefault (const ParamSpec& spec);
 
+/** The normalised 0..1 value a host parameter made from this description takes for a value
+    in the parameter's own units (clamped into its range), as when a preset sets it. */
+float normalisedValue (const ParamSpec& spec, float value);
+
 /** normalisedDefault of every parameter of a list, in its order: what a unit's port
     receives before anything has moved. */
 std::vector<float> normalisedDefaults (const std::vector<ParamSpec>& specs);

@@ -1,9 +1,10 @@
 #pragma once
 
-// User preset files: the format, the default folder and file naming, and the
-// checks a file passes before anything in it is applied. Every failure comes
-// back as one sentence for the user that names the file.
+// User preset files: the format, the default folder and file naming, saving,
+// and loading through the checks of HwPresetCheck. Every failure comes back as
+// one sentence for the user that names the file.
 
+#include "HwPresetCheck.h"
 #include "HwUnitSpec.h"
 
 #include <juce_core/juce_core.h>
@@ -14,14 +15,6 @@ namespace quillmoor::hw
 {
 
 class Processor;
-
-/** The outcome of saving, checking or loading a preset file. */
-struct PresetResult
-{
-    bool ok = false;
-    juce::String message;   ///< empty on success
-    juce::File file;        ///< the file used (with the preset extension, when saving)
-};
 
 namespace PresetFile
 {
@@ -40,10 +33,6 @@ juce::String suggestedFileName (const juce::String& presetName);
 
 /** Writes the processor's settings to a preset file, replacing it only once fully written. */
 PresetResult save (Processor& processor, const juce::File& file);
-
-/** Validates a preset file; on success hands out its XML when xmlOut is given. */
-PresetResult check (const ProductInfo& product, const juce::String& expectedTag, const juce::File& file,
-                    std::unique_ptr<juce::XmlElement>* xmlOut);
 
 /** Checks a preset file and applies it to the processor. */
 PresetResult load (Processor& processor, const juce::File& file);

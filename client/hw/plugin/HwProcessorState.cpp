@@ -4,6 +4,7 @@
 // and applies its values with recording suppressed.
 
 #include "HwProcessor.h"
+#include "HwPresetCheck.h"
 #include "HwStateChunk.h"
 
 #include <cmath>
@@ -117,10 +118,8 @@ bool Processor::loadUserPresetState (const juce::XmlElement& xml, const juce::St
 
     setUnitParameters ([&] (size_t i, float defaultValue)
     {
-        for (const auto* child : xml.getChildIterator())
-            if (child->getStringAttribute ("id") == spec.params[i].id && child->hasAttribute ("value"))
-                return params[i]->convertTo0to1 (static_cast<float> (child->getDoubleAttribute ("value")));
-        return defaultValue;
+        const auto value = PresetFile::valueOf (xml, spec.params[i].id);
+        return value.has_value() ? params[i]->convertTo0to1 (*value) : defaultValue;
     });
 
     programList.setCurrent (xml.getIntAttribute ("program", 0));

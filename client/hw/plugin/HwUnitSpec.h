@@ -5,6 +5,7 @@
 // framework builds everything it shows, stores and processes from this value.
 
 #include "HwParamSpec.h"
+#include "HwProductInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,18 +19,6 @@ namespace quillmoor::hw
 {
 
 class Port;
-
-/** Identity strings of a product. */
-struct ProductInfo
-{
-    juce::String code;            ///< state tree type, preset "product" attribute, update key
-    juce::String shortName;       ///< menu bar title, alternate host name
-    juce::String name;            ///< the plug-in name a host lists
-    juce::String description;     ///< one line about the product
-    juce::String presetExtension; ///< user preset extension, with its dot
-    juce::String manualUrl;       ///< the manual page the Help menu opens
-    juce::String version;         ///< shown in the about box, compared by the update check
-};
 
 /** A factory preset: the (id, value) pairs it sets; everything else goes to its default. */
 struct Preset

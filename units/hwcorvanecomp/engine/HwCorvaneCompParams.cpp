@@ -103,6 +103,12 @@ ParamSpec toggle (const char* id, const char* name, float defaultValue, const ch
 
 } // namespace
 
+quillmoor::hw::ProductInfo productInfo()
+{
+    return { "HwCorvaneComp", "QM-K7", "QM-K7 Corvane Comp", "Corvane Compressor",
+             ".hwcorvanecomppreset", "https://" QUILLMOOR_HOST "/manuals/qm-k7-corvane-comp/", "1.0.1" };
+}
+
 std::vector<ParamSpec> table()
 {
     auto floor = toggle ("noiseFloor", "Floor", 1.0f, "A very low noise floor (-96 dB) under the output, as the unit has.");

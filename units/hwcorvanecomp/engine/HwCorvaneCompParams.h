@@ -1,9 +1,11 @@
 #pragma once
 
-// The unit's sixteen parameters: their ranges, defaults, readings and help
-// texts, in the order the port receives their values.
+// The product's identity and the unit's sixteen parameters: their ranges,
+// defaults, readings and help texts, in the order the port receives their
+// values. Both need no GUI, so qmhost reads preset files and readings with them.
 
 #include "HwParamSpec.h"
+#include "HwProductInfo.h"
 
 #include <vector>
 
@@ -17,6 +19,9 @@ enum ParamIndex : int
     autoFastParam, antiLogParam, eqOnParam, eqX10Param, grLimitOnParam, linkParam, activeParam, noiseFloorParam,
     numParams
 };
+
+/** The product's identity strings: its code, names, preset extension, manual page and version. */
+quillmoor::hw::ProductInfo productInfo();
 
 /** The sixteen parameters, in the order the port receives their values. */
 std::vector<quillmoor::hw::ParamSpec> table();
