@@ -22,6 +22,12 @@ juce::Image loadImage (const ImageLoader& loader, const juce::String& name)
     return loader (name.fromLastOccurrenceOf ("/", false, false));
 }
 
+// A right click, or a Control click, asks for the learn menu on every platform.
+bool isPopupClick (const juce::ModifierKeys& mods)
+{
+    return mods.isPopupMenu() || mods.isCtrlDown();
+}
+
 float vuLaw (float db)
 {
     return (std::pow (10.0f, db / 20.0f) - 0.1f) / 1.3125f;
@@ -336,7 +342,7 @@ void FaceControl::stepDetent (bool up)
 
 void FaceControl::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (isPopupClick (e.mods))
     {
         if (parameter != nullptr)
             host.showLearnMenu (spec);
@@ -412,7 +418,7 @@ void FaceControl::mouseUp (const juce::MouseEvent&)
 
 void FaceControl::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() || host.isLearnMode() || spec.kind != ControlSpec::Kind::knob || parameter == nullptr)
+    if (isPopupClick (e.mods) || host.isLearnMode() || spec.kind != ControlSpec::Kind::knob || parameter == nullptr)
         return;
     const auto normalised = parameter->getDefaultValue();
     setPosition (spec.invert ? 1.0f - normalised : normalised, ! dragging);
