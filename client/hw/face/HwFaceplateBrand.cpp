@@ -5,6 +5,7 @@
 
 #include "HwBrand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -337,6 +338,20 @@ void Faceplate::paintCaptions (juce::Graphics& g)
     g.setColour (theme.panelInk);
     const auto atAngle = [] (juce::Point<float> c, float radius, float degrees)
     { return c.getPointOnCircumference (radius, juce::degreesToRadians (degrees)); };
+
+    // A column of lamps leaves no room for captions between them: a lamp's
+    // caption that would cover another control is left out.
+    const auto coversAnother = [this] (const ControlSpec& self, juce::Rectangle<float> box)
+    {
+        return std::any_of (layout.controls.begin(), layout.controls.end(), [&] (const ControlSpec& other)
+                            { return &other != &self && areaOf (other).intersects (box); });
+    };
+    const auto caption = [&] (const ControlSpec& spec, const juce::String& text, juce::Rectangle<float> box)
+    {
+        if (spec.kind != ControlSpec::Kind::lamp || ! coversAnother (spec, box))
+            g.drawText (text, box, juce::Justification::centred, true);
+    };
+
     for (const auto& spec : layout.controls)
     {
         const auto area = areaOf (spec);
@@ -348,8 +363,7 @@ void Faceplate::paintCaptions (juce::Graphics& g)
             g.setFont (theme.font (juce::jmax (26.0f * e, 8.0f), true));
             const auto lamp = spec.kind == ControlSpec::Kind::lamp;
             const auto middle = lamp ? area.getBottom() + 23.8f * e : area.getY() - 25.5f * e;
-            g.drawText (spec.label, juce::Rectangle<float> ((lamp ? 4.0f : 2.2f) * w, 34.0f * e).withCentre ({ c.x, middle }),
-                        juce::Justification::centred, true);
+            caption (spec, spec.label, juce::Rectangle<float> ((lamp ? 4.0f : 2.2f) * w, 34.0f * e).withCentre ({ c.x, middle }));
         }
         const auto isSwitch = spec.kind == ControlSpec::Kind::selector || spec.kind == ControlSpec::Kind::lever
                            || spec.kind == ControlSpec::Kind::toggle;
@@ -373,10 +387,17 @@ void Faceplate::paintCaptions (juce::Graphics& g)
         {
             g.setFont (theme.font (juce::jmax (18.0f * e, 7.0f), false));
             const auto radius = w / 2.0f + 18.0f * e;
-            g.drawText (spec.labels[0], juce::Rectangle<float> (120.0f * e, 26.0f * e).withCentre (atAngle (c, radius, spec.minAngle - 12.0f)),
-                        juce::Justification::centred, true);
-            g.drawText (spec.labels[1], juce::Rectangle<float> (120.0f * e, 26.0f * e).withCentre (atAngle (c, radius, spec.maxAngle + 12.0f)),
-                        juce::Justification::centred, true);
+            auto first = juce::Rectangle<float> (120.0f * e, 26.0f * e).withCentre (atAngle (c, radius, spec.minAngle - 12.0f));
+            auto last = juce::Rectangle<float> (120.0f * e, 26.0f * e).withCentre (atAngle (c, radius, spec.maxAngle + 12.0f));
+            // A sweep of nearly a full turn puts both ends at the bottom: set them side by side.
+            const auto overlap = first.getIntersection (last).getWidth();
+            if (overlap > 0.0f)
+            {
+                first.translate (-0.5f * overlap - 4.0f * e, 0.0f);
+                last.translate (0.5f * overlap + 4.0f * e, 0.0f);
+            }
+            g.drawText (spec.labels[0], first, overlap > 0.0f ? juce::Justification::centredRight : juce::Justification::centred, true);
+            g.drawText (spec.labels[1], last, overlap > 0.0f ? juce::Justification::centredLeft : juce::Justification::centred, true);
         }
     }
 }
