@@ -424,7 +424,7 @@ void FaceControl::mouseDoubleClick (const juce::MouseEvent& e)
     setPosition (spec.invert ? 1.0f - normalised : normalised, ! dragging);
 }
 
-void FaceControl::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+void FaceControl::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     if (spec.kind != ControlSpec::Kind::knob || attachment == nullptr || host.isLearnMode())
         return;
@@ -438,7 +438,7 @@ void FaceControl::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhee
         attachment->beginGesture();
         wheelGesture = true;
     }
-    const auto fine = juce::ModifierKeys::currentModifiers.isShiftDown();
+    const auto fine = e.mods.isShiftDown();
     setPosition (position() + delta * (fine ? 0.02f : 0.12f), false);
     startTimer (static_cast<int> (wheelGestureMs));
 }

@@ -102,13 +102,18 @@ public:
     juce::Colour ink { juce::Colours::white };
     float artScale = 0.5f;            ///< design points per art pixel
 
+    // Gestures: drag and wheel turn knobs, clicks switch, step and flip; a popup
+    // click or any click in learn mode goes to the host instead.
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    /** Round controls answer inside their printed circle; boxes, keys and switches in their bounds. */
     bool hitTest (int x, int y) override;
+
+    /** Draws the moving part: a strip frame, else the body in code. */
     void paint (juce::Graphics& g) override;
 
 private:

@@ -45,8 +45,13 @@ public:
     /** Whether the photograph loaded. */
     bool hasArt() const noexcept { return artImage.isValid(); }
 
+    /** The photograph and the brand, or the substitute panel. */
     void paint (juce::Graphics& g) override;
+
+    /** The MIDI learn marks over the controls. */
     void paintOverChildren (juce::Graphics& g) override;
+
+    /** Places every control over its extent and hands it the scale. */
     void resized() override;
 
 private:
