@@ -112,9 +112,11 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassA
         g.drawLine ({ at (a, 0.86f * radius), at (a, 0.94f * radius) }, v == 0 ? 1.6f : 1.0f);
         if (v == -20 || v == -10 || v == -5 || v == -3 || v == 0 || v == 3)
         {
+            // The end labels of a narrow meter would stick out of the display: keep them inside the glass.
+            auto box = juce::Rectangle<float> (26.0f, 10.0f).withCentre (at (a, 1.03f * radius));
+            box.setX (juce::jlimit (glassArea.getX(), std::max (glassArea.getX(), glassArea.getRight() - box.getWidth()), box.getX()));
             g.setFont (font (8.0f, true));
-            g.drawText ((v > 0 ? "+" : "") + juce::String (v),
-                        juce::Rectangle<float> (26.0f, 10.0f).withCentre (at (a, 1.03f * radius)), juce::Justification::centred, false);
+            g.drawText ((v > 0 ? "+" : "") + juce::String (v), box, juce::Justification::centred, false);
         }
     }
 
