@@ -262,11 +262,29 @@ TEST_F (DisplayTest, NeedleModeIsTheViewProperty)
     EXPECT_EQ (needle.mode(), 2);
     view["paneMeter"] = -4;
     EXPECT_EQ (needle.mode(), 0);
+    view.erase ("paneMeter");
 
     needle.setBounds (0, 0, 220, 180);
     const auto g = needle.glass();
     EXPECT_EQ (needle.chipArea (0), juce::Rectangle<float> (g.getCentreX() - 51.0f, g.getBottom() - 16.0f, 30.0f, 14.0f));
     EXPECT_EQ (needle.chipArea (2).getX(), g.getCentreX() + 21.0f);
+
+    // A click on a chip, or within 3 pixels of it, writes the mode; elsewhere nothing changes.
+    const auto click = [&needle] (juce::Point<float> at)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        needle.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                            &needle, &needle, now, at, now, 1, false));
+    };
+    click (needle.chipArea (0).getCentre());
+    EXPECT_EQ (needle.mode(), 1) << "no setView: the chips are inert";
+    needle.setView = [&view] (const juce::String& name, const juce::var& value) { view[name] = value; };
+    click (needle.chipArea (0).getCentre());
+    EXPECT_EQ (needle.mode(), 0);
+    click (needle.chipArea (2).getTopRight() + juce::Point<float> (2.5f, -2.5f));
+    EXPECT_EQ (needle.mode(), 2);
+    click (needle.chipArea (1).getTopLeft() - juce::Point<float> (0.0f, 10.0f));
+    EXPECT_EQ (needle.mode(), 2);
 }
 
 TEST_F (DisplayTest, EnvelopeKeepsPeaksAndTheLatestThreshold)
