@@ -134,6 +134,38 @@ TEST_F (ProbeTest, SwitchedOutUnitGivesTheDiagonalAfterTheOutputTrim)
         EXPECT_NEAR (out - trimDb, in, 0.01f) << "at " << in << " dB";
 }
 
+TEST_F (ProbeTest, SwitchedOutUnitHasAFlatResponseAtTheLeftTrim)
+{
+    UnitLayer layer (calibration());
+    layer.prepare (48000.0);
+    const auto trimDb = static_cast<float> (20.0 * std::log10 (layer.gain[0]));
+
+    const auto response = measure<ResponseProbe, ProbeCurve> (unit, settings ({ { activeParam, 0.0f } }), 48000.0);
+    ASSERT_EQ (response.size(), 241u);
+    for (const auto& [hz, db] : response)
+    {
+        if (hz >= 200.0f && hz <= 15000.0f)
+        {
+            EXPECT_NEAR (db, trimDb, 0.02f) << hz << " Hz";
+        }
+    }
+}
+
+TEST_F (ProbeTest, TiltedEqualiserTiltsTheMeasuredResponse)
+{
+    // Frequencies land on the right bins: a tilt up lifts the top against the bass, a tilt down the reverse.
+    struct Case { float eqGainDial; float sign; };
+    for (const auto c : { Case { 11.0f, 1.0f }, Case { 0.0f, -1.0f } })
+    {
+        const auto response = measure<ResponseProbe, ProbeCurve> (
+            unit, settings ({ { eqOnParam, 1.0f }, { eqGainParam, c.eqGainDial }, { eqFreqParam, 5.0f } }), 48000.0);
+        ASSERT_EQ (response.size(), 241u);
+        const auto at = [&response] (size_t j) { return response[j].second; };
+        EXPECT_GT (c.sign * (at (200) - at (40)), 6.0f) << "dial " << c.eqGainDial << ": " << at (40) << " dB at "
+                                                       << response[40].first << " Hz, " << at (200) << " dB at " << response[200].first << " Hz";
+    }
+}
+
 TEST_F (ProbeTest, SlopeAboveTheKneeFollowsTheEngineLaw)
 {
     // Threshold dial 11 puts the knee near -42 dB RMS; the points from -30 to -12 dB lie well above it.
