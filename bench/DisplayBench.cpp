@@ -1,0 +1,99 @@
+// The cost of painting one frame of each level display at its design size,
+// after a few seconds of a busy feed so that every history is full.
+
+#include "HwLevelDisplays.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+using namespace quillmoor::hw;
+
+constexpr int designHeight = 196;
+
+/** A feed that swings levels and gain reduction and carries a stereo history. */
+class BusyFeed
+{
+public:
+    BusyFeed() : mid (FeedCollector::historyLength), side (FeedCollector::historyLength)
+    {
+        for (size_t k = 0; k < mid.size(); ++k)
+        {
+            const auto t = static_cast<float> (k);
+            mid[k] = 0.4f * std::sin (0.031f * t) * std::sin (0.0007f * t);
+            side[k] = 0.1f * std::sin (0.017f * t);
+        }
+    }
+
+    const UiFeed& tick (int n)
+    {
+        const auto swing = 0.5f + 0.5f * std::sin (0.3f * static_cast<float> (n));
+        for (auto& f : frames)
+            f = { 0.8f * swing, 0.4f * swing, 0.1f * swing, 0.02f * swing, -12.0f * swing, -20.0f, 512, false };
+        feed = { frames.data(), static_cast<int> (frames.size()), 48000.0, 1.0f / 30.0f,
+                 mid.data(), mid.data(), side.data(), FeedCollector::historyLength, 1600 };
+        return feed;
+    }
+
+private:
+    std::vector<MeterFrame> frames = std::vector<MeterFrame> (3);
+    std::vector<float> mid, side;
+    UiFeed feed;
+};
+
+template <typename Make>
+void paintOneFrame (benchmark::State& state, Make make, int width)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const LookAndFeel lnf { Theme() };
+    const FaceSpec face;
+    std::unique_ptr<Display> display = make (lnf, face);
+    display->setBounds (0, 0, width, designHeight);
+    BusyFeed feed;
+    for (int n = 0; n < 240; ++n)
+        display->feed (feed.tick (n));
+
+    juce::Image image (juce::Image::ARGB, width, designHeight, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        display->paintEntireComponent (g, false);
+    }
+}
+
+template <typename D>
+std::unique_ptr<Display> plain (const LookAndFeel& lnf, const FaceSpec&) { return std::make_unique<D> (lnf); }
+
+void readouts (benchmark::State& state) { paintOneFrame (state, plain<ReadoutsDisplay>, 132); }
+void grHistory (benchmark::State& state) { paintOneFrame (state, plain<GrHistoryDisplay>, 323); }
+void envelope (benchmark::State& state) { paintOneFrame (state, plain<EnvelopeDisplay>, 323); }
+void stereoScope (benchmark::State& state) { paintOneFrame (state, plain<StereoScopeDisplay>, 210); }
+
+void needle (benchmark::State& state)
+{
+    paintOneFrame (state, [] (const LookAndFeel& lnf, const FaceSpec& face) { return std::make_unique<NeedleDisplay> (lnf, face.needleSource); }, 220);
+}
+
+void paramReadouts (benchmark::State& state)
+{
+    juce::AudioParameterFloat threshold ("threshold", "Threshold", 0.0f, 11.0f, 4.0f), ratio ("ratio", "Ratio", 0.0f, 11.0f, 4.0f);
+    FaceSpec face;
+    face.readoutParams = { "threshold", "ratio" };
+    paintOneFrame (state, [&] (const LookAndFeel& lnf, const FaceSpec&)
+    {
+        auto display = std::make_unique<ParamReadoutsDisplay> (lnf, face);
+        display->findParam = [&] (const juce::String& id) -> juce::RangedAudioParameter* { return id == "ratio" ? &ratio : &threshold; };
+        return display;
+    }, 150);
+}
+} // namespace
+
+BENCHMARK (readouts)->Unit (benchmark::kMicrosecond);
+BENCHMARK (grHistory)->Unit (benchmark::kMicrosecond);
+BENCHMARK (needle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (envelope)->Unit (benchmark::kMicrosecond);
+BENCHMARK (stereoScope)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paramReadouts)->Unit (benchmark::kMicrosecond);

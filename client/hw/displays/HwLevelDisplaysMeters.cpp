@@ -1,0 +1,277 @@
+#include "HwLevelDisplays.h"
+
+#include <cmath>
+
+namespace quillmoor::hw
+{
+
+namespace
+{
+/** The direction of an angle in degrees clockwise from straight up. */
+juce::Point<float> direction (float degrees) noexcept
+{
+    const auto a = juce::degreesToRadians (degrees);
+    return { std::sin (a), -std::cos (a) };
+}
+
+/** The needle's angle at a scale position. */
+float angleAt (float position) noexcept { return 100.0f * position - 50.0f; }
+
+const char* const chipTexts[] = { "IN", "GR", "OUT" };
+} // namespace
+
+//==============================================================================
+NeedleDisplay::NeedleDisplay (const LookAndFeel& look, const juce::String& source) : Display (look, "Meter")
+{
+    defaultMode = source == "in" ? 0 : source == "out" ? 2 : 1;
+    pos = defaultMode == 1 ? 0.6857143f : 0.0f;
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+float NeedleDisplay::scalePosition (float vu) noexcept
+{
+    return (std::pow (10.0f, vu / 20.0f) - 0.1f) / 1.3125f;
+}
+
+int NeedleDisplay::mode() const
+{
+    if (! getView)
+        return defaultMode;
+    return juce::jlimit (0, 2, static_cast<int> (getView ("paneMeter", defaultMode)));
+}
+
+void NeedleDisplay::feed (const UiFeed& feed)
+{
+    const int m = mode();
+    float target = 0.0f;
+    if (m == 1)
+    {
+        float g = 0.0f;
+        for (int i = 0; i < feed.frameCount; ++i)
+            if (! feed.frames[i].bypassed)
+                g = std::min (g, feed.frames[i].grDb);
+        target = scalePosition (g);
+    }
+    else if (feed.frameCount > 0)
+    {
+        double n = 0.0, sum = 0.0;
+        for (int i = 0; i < feed.frameCount; ++i)
+        {
+            const auto& f = feed.frames[i];
+            n += f.numSamples;
+            sum += static_cast<double> (m == 0 ? f.inMeanSquare : f.outMeanSquare) * f.numSamples;
+        }
+        if (n > 0.0)
+        {
+            const auto rms = std::sqrt (sum / n);
+            const auto vu = rms > 0.0 ? std::max (-120.0f, static_cast<float> (20.0 * std::log10 (rms))) + 18.0f : -102.0f;
+            target = scalePosition (vu);
+        }
+    }
+
+    // A damped spring: 2.1 Hz natural frequency, damping ratio 0.81, integrated in steps of at most 2 ms.
+    const float d = juce::jlimit (0.0f, 0.25f, feed.dt);
+    const int steps = std::max (1, static_cast<int> (std::ceil (d / 0.002f)));
+    const float h = d / static_cast<float> (steps);
+    for (int s = 0; s < steps; ++s)
+    {
+        vel += (174.09981f * (target - pos) - 21.375397f * vel) * h;
+        pos += h * vel;
+        if (pos < -0.03f)
+        {
+            pos = -0.03f;
+            vel = std::max (vel, 0.0f);
+        }
+        if (pos > 1.08f)
+        {
+            pos = 1.08f;
+            vel = std::min (vel, 0.0f);
+        }
+    }
+    repaint();
+}
+
+juce::Rectangle<float> NeedleDisplay::chipArea (int i) const
+{
+    const auto g = glass();
+    return { g.getCentreX() - 51.0f + 36.0f * static_cast<float> (i), g.getBottom() - 16.0f, 30.0f, 14.0f };
+}
+
+void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const float faceH = std::max (0.0f, glassArea.getHeight() - 22.0f);
+    const juce::Point<float> pivot (glassArea.getX() + 0.5f * glassArea.getWidth(), glassArea.getY() + 1.12f * faceH);
+    const float radius = std::min (0.62f * glassArea.getWidth(), 0.98f * faceH);
+    const auto at = [&] (float degrees, float r) { return pivot + direction (degrees) * r; };
+
+    for (const int v : { -20, -10, -7, -5, -3, -1, 0, 1, 2, 3 })
+    {
+        const auto colour = v > 0 ? theme().overRed : theme().displayValue.withAlpha (0.75f);
+        const auto a = angleAt (scalePosition (static_cast<float> (v)));
+        g.setColour (colour);
+        g.drawLine ({ at (a, 0.86f * radius), at (a, 0.94f * radius) }, v == 0 ? 1.6f : 1.0f);
+        if (v == -20 || v == -10 || v == -5 || v == -3 || v == 0 || v == 3)
+        {
+            // The end labels of a narrow meter would stick out of the display: keep them inside the glass.
+            auto box = juce::Rectangle<float> (26.0f, 10.0f).withCentre (at (a, 1.03f * radius));
+            box.setX (juce::jlimit (glassArea.getX(), std::max (glassArea.getX(), glassArea.getRight() - box.getWidth()), box.getX()));
+            g.setFont (font (8.0f, true));
+            g.drawText ((v > 0 ? "+" : "") + juce::String (v), box, juce::Justification::centred, false);
+        }
+    }
+
+    const float zeroDegrees = angleAt (scalePosition (0.0f));
+    juce::Path under, over;
+    under.addCentredArc (pivot.x, pivot.y, 0.86f * radius, 0.86f * radius, 0.0f, juce::degreesToRadians (-50.0f),
+                         juce::degreesToRadians (zeroDegrees), true);
+    over.addCentredArc (pivot.x, pivot.y, 0.86f * radius, 0.86f * radius, 0.0f, juce::degreesToRadians (zeroDegrees),
+                        juce::degreesToRadians (50.0f), true);
+    g.setColour (theme().displayValue.withAlpha (0.5f));
+    g.strokePath (under, juce::PathStrokeType (1.0f));
+    g.setColour (theme().overRed);
+    g.strokePath (over, juce::PathStrokeType (2.0f));
+
+    g.setColour (theme().displayInk);
+    g.setFont (font (11.0f, true));
+    g.drawText ("VU", juce::Rectangle<float> (glassArea.getX() + 6.0f, glassArea.getY() + faceH - 19.0f, 40.0f, 14.0f),
+                juce::Justification::centred, false);
+
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (glassArea.getSmallestIntegerContainer());
+        const juce::Line<float> needle (pivot, at (angleAt (pos), 0.95f * radius));
+        g.setColour (theme().traceA.withAlpha (0.25f));
+        g.drawLine (needle, 4.0f);
+        g.setColour (theme().traceA);
+        g.drawLine (needle, 1.6f);
+    }
+
+    const int m = mode();
+    g.setColour (theme().displayInk);
+    g.setFont (font (8.0f, true, 0.14f));
+    g.drawText (chipTexts[m], juce::Rectangle<float> (static_cast<float> (getWidth()) - 50.0f, 4.0f, 46.0f, 12.0f),
+                juce::Justification::centredRight, true);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto chip = chipArea (i);
+        if (i == m)
+        {
+            g.setColour (theme().traceA);
+            g.fillRoundedRectangle (chip, 4.0f);
+            g.setColour (theme().onAccent);
+        }
+        else
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.08f));
+            g.drawRoundedRectangle (chip, 4.0f, 1.0f);
+            g.setColour (theme().displayInk);
+        }
+        g.setFont (font (7.4f, true, 0.14f));
+        g.drawText (chipTexts[i], chip, juce::Justification::centred, false);
+    }
+}
+
+void NeedleDisplay::mouseDown (const juce::MouseEvent& event)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (chipArea (i).expanded (3.0f).contains (event.position) && setView)
+        {
+            setView ("paneMeter", i);
+            repaint();
+        }
+    }
+}
+
+//==============================================================================
+StereoScopeDisplay::StereoScopeDisplay (const LookAndFeel& look) : Display (look, "Stereo") {}
+
+void StereoScopeDisplay::feed (const UiFeed& feed)
+{
+    if (feed.newSamples < 1 || feed.outMid == nullptr || feed.outSide == nullptr || feed.historyLength < length)
+        return;
+    const auto first = static_cast<size_t> (feed.historyLength - length);
+    std::copy_n (feed.outMid + first, length, mid.begin());
+    std::copy_n (feed.outSide + first, length, side.begin());
+    hasData = true;
+
+    double m = 0.0, s = 0.0;
+    float peak = 1.0e-6f;
+    for (size_t k = 0; k < static_cast<size_t> (length); ++k)
+    {
+        m += static_cast<double> (mid[k]) * mid[k];
+        s += static_cast<double> (side[k]) * side[k];
+        peak = std::max (peak, std::abs (mid[k]) + std::abs (side[k]));
+    }
+    const auto fresh = m + s <= 1.0e-12 ? 0.0f : static_cast<float> ((m - s) / (m + s));
+    correlation += (1.0f - std::exp (-4.0f * feed.dt)) * (fresh - correlation);
+    if (peak > scale)
+        scale = peak;
+    else
+        scale += (1.0f - std::exp (-feed.dt / 1.5f)) * (peak - scale);
+    repaint();
+}
+
+juce::String StereoScopeDisplay::caption() const
+{
+    if (! hasData)
+        return {};
+    const float v = std::abs (correlation) < 0.005f ? 0.0f : correlation;
+    const juce::String sign = v > 0.0f ? "+" : v < 0.0f ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : juce::String();
+    return sign + juce::String (std::abs (v), 2);
+}
+
+juce::Point<float> StereoScopeDisplay::dotAt (int j, juce::Point<float> centre, float half) const noexcept
+{
+    const float k = 0.92f * half / std::max (scale, 1.0e-4f);
+    return { centre.x - side[static_cast<size_t> (j)] * k, centre.y - mid[static_cast<size_t> (j)] * k };
+}
+
+void StereoScopeDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const float cb = std::min (glassArea.getHeight(), 16.0f);
+    const float s = std::min (glassArea.getHeight() - cb, glassArea.getWidth()) - 6.0f;
+    const float half = s / 2.0f;
+    const juce::Point<float> c (glassArea.getX() + glassArea.getWidth() / 2.0f, glassArea.getY() + (glassArea.getHeight() - cb) / 2.0f);
+    const float d = 0.7f * half;
+
+    g.setColour (theme().displayGrid.withMultipliedAlpha (1.4f));
+    g.drawLine (c.x - d, c.y - d, c.x + d, c.y + d, 1.0f);
+    g.drawLine (c.x - d, c.y + d, c.x + d, c.y - d, 1.0f);
+    g.setColour (theme().displayGrid);
+    g.fillRect (juce::Rectangle<float> (std::round (c.x), c.y - half, 1.0f, s));
+    g.fillRect (juce::Rectangle<float> (c.x - half, c.y, s, 1.0f));
+
+    g.setColour (theme().displayInk.withAlpha (0.7f));
+    g.setFont (font (7.6f, true));
+    const float l = 0.78f * half;
+    g.drawText ("L", juce::Rectangle<float> (12.0f, 12.0f).withCentre ({ c.x - l, c.y - l }), juce::Justification::centred, false);
+    g.drawText ("R", juce::Rectangle<float> (12.0f, 12.0f).withCentre ({ c.x + l, c.y - l }), juce::Justification::centred, false);
+
+    if (hasData && traceOn ("traceStereo"))
+    {
+        juce::RectangleList<float> dots;
+        for (int j = 0; j < length; j += 2)
+            dots.addWithoutMerging (juce::Rectangle<float> (1.4f, 1.4f).withCentre (dotAt (j, c, half)));
+        g.setColour (theme().traceB.brighter (0.3f).withAlpha (0.55f));
+        g.fillRectList (dots);
+    }
+
+    const juce::Rectangle<float> bar (glassArea.getX() + 6.0f, glassArea.getBottom() - cb + 6.0f,
+                                      std::max (0.0f, glassArea.getWidth() - 12.0f), std::max (0.0f, cb - 12.0f));
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    g.fillRoundedRectangle (bar, 1.5f);
+    g.setColour (theme().displayInk.withAlpha (0.5f));
+    g.fillRect (juce::Rectangle<float> (bar.getCentreX() - 0.5f, bar.getY() - 2.0f, 1.0f, bar.getHeight() + 4.0f));
+    if (hasData)
+    {
+        const float f = correlation < -1.0f ? 0.0f : std::min (correlation, 1.0f) * 0.5f + 0.5f;
+        const float p = bar.getX() + f * bar.getWidth();
+        g.setColour (theme().traceA);
+        g.fillRoundedRectangle (juce::Rectangle<float> (juce::Point<float> (bar.getCentreX(), bar.getY()),
+                                                        juce::Point<float> (p, bar.getBottom())), 1.5f);
+    }
+}
+
+} // namespace quillmoor::hw
