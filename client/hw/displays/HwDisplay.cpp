@@ -1,5 +1,6 @@
 #include "HwDisplay.h"
 
+#include "HwCurveDisplays.h"
 #include "HwLevelDisplays.h"
 
 #include <cmath>
@@ -110,7 +111,7 @@ std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lnf, 
     {
         case DisplayKind::readouts:      return std::make_unique<ReadoutsDisplay> (lnf);
         case DisplayKind::grHistory:     return std::make_unique<GrHistoryDisplay> (lnf);
-        case DisplayKind::transfer:      return placeholder (lnf, "Transfer");
+        case DisplayKind::transfer:      return std::make_unique<TransferDisplay> (lnf);
         case DisplayKind::eqCurve:       return placeholder (lnf, "Response", 0.0f, false);
         case DisplayKind::envelope:      return std::make_unique<EnvelopeDisplay> (lnf);
         case DisplayKind::harmonics:     return placeholder (lnf, "Harmonics");

@@ -1,0 +1,165 @@
+// The transfer display: the measured static curve, the level trail of the
+// running signal, and the threshold and ratio read from the curve.
+
+#include "HwCurveDisplays.h"
+
+#include <cmath>
+
+namespace quillmoor::hw
+{
+
+namespace
+{
+constexpr float silentInputDb = -90.0f;
+constexpr float ratioSpanDb = 5.999f;
+constexpr float flatOutputDb = 0.001f;
+constexpr float bendDb = 1.0f;
+
+/** A level's place on the plot's -60..0 dBFS axes, 0 to 1. */
+float plotFraction (float db) { return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f); }
+} // namespace
+
+TransferDisplay::TransferDisplay (const LookAndFeel& look) : Display (look, "Transfer") {}
+
+void TransferDisplay::feed (const UiFeed& feed)
+{
+    if (feed.frameCount < 1 || feed.frames == nullptr)
+        return;
+    double n = 0.0, inSum = 0.0, outSum = 0.0;
+    for (int i = 0; i < feed.frameCount; ++i)
+    {
+        const auto& f = feed.frames[i];
+        n += f.numSamples;
+        inSum += static_cast<double> (f.inMeanSquare) * f.numSamples;
+        outSum += static_cast<double> (f.outMeanSquare) * f.numSamples;
+    }
+    if (n <= 0.0)
+        return;
+
+    const float in = levelDb (std::sqrt (inSum / n));
+    const float out = levelDb (std::sqrt (outSum / n));
+    if (in >= silentInputDb)
+    {
+        dots[static_cast<size_t> (dotIndex)] = { in, out };
+        dotIndex = (dotIndex + 1) % trailLength;
+        dotCount = std::min (dotCount + 1, trailLength);
+    }
+    repaint();
+}
+
+void TransferDisplay::setCurve (Curve newCurve)
+{
+    curve = std::move (newCurve);
+    repaint();
+}
+
+std::optional<std::pair<float, float>> TransferDisplay::newestDot() const
+{
+    if (dotCount == 0)
+        return std::nullopt;
+    return dots[static_cast<size_t> ((dotIndex + trailLength - 1) % trailLength)];
+}
+
+std::optional<float> TransferDisplay::measuredThreshold() const
+{
+    if (curve.size() < 3)
+        return std::nullopt;
+    const float g0 = curve.front().second - curve.front().first;
+    for (size_t j = 1; j < curve.size(); ++j)
+        if (curve[j].second - curve[j].first < g0 - bendDb)
+            return curve[j - 1].first;
+    return std::nullopt;
+}
+
+juce::String TransferDisplay::measuredRatio() const
+{
+    if (curve.size() < 3)
+        return {};
+    const auto& p = curve.back();
+    for (auto q = curve.rbegin() + 1; q != curve.rend(); ++q)
+    {
+        if (p.first - q->first < ratioSpanDb)
+            continue;
+        // A falling curve has a negative ratio: only a flat top is infinite.
+        const float dOut = p.second - q->second;
+        if (std::abs (dOut) <= flatOutputDb)
+            return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e:1"));
+        const float r = (p.first - q->first) / dOut;
+        if (r > 0.0f && r < 1.1f)
+            return {};
+        // Decide on the shown value, so 9.99 reads "10:1" rather than "10.0:1".
+        const double tenths = std::round (std::abs (r) * 10.0) / 10.0;
+        const auto sign = r < 0.0f ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : juce::String();
+        return sign + (tenths >= 10.0 ? juce::String (juce::roundToInt (std::abs (r))) : juce::String (tenths, 1)) + ":1";
+    }
+    return {};
+}
+
+void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
+{
+    const float s = std::max (0.0f, std::min (G.getWidth() - 24.0f, G.getHeight() - 14.0f));
+    const juce::Rectangle<float> q (G.getCentreX() - s / 2 + 8.0f, G.getCentreY() - s / 2 - 6.0f, s, s);
+    const auto x = [&] (float db) { return q.getX() + plotFraction (db) * s; };
+    const auto y = [&] (float db) { return q.getBottom() - plotFraction (db) * s; };
+    const auto& t = theme();
+
+    g.setColour (t.displayGrid);
+    for (int i = 0; i <= 5; ++i)
+    {
+        const float f = s * static_cast<float> (i) / 5.0f;
+        g.fillRect (q.getX() + f, q.getY(), 1.0f, s);
+        g.fillRect (q.getX(), q.getY() + f, s, 1.0f);
+    }
+    drawGridLabel (g, "IN", { q.getRight() - 30.0f, q.getBottom() + 1.0f, 30.0f, 12.0f }, juce::Justification::centredRight);
+    drawGridLabel (g, "OUT", { q.getX() - 30.0f, q.getY(), 28.0f, 12.0f }, juce::Justification::centredRight);
+
+    g.setColour (t.displayInk.withAlpha (0.4f));
+    const float unityDash[] = { 4.0f, 4.0f };
+    g.drawDashedLine ({ q.getX(), q.getBottom(), q.getRight(), q.getY() }, unityDash, 2, 1.0f);
+
+    if (const auto knee = measuredThreshold())
+    {
+        g.setColour (t.displayInk.withAlpha (0.45f));
+        const float kneeDash[] = { 2.0f, 3.0f };
+        g.drawDashedLine ({ x (*knee), q.getY(), x (*knee), q.getBottom() }, kneeDash, 2, 1.0f);
+    }
+
+    if (curve.size() >= 2)
+    {
+        juce::Path path;
+        path.startNewSubPath (x (curve.front().first), y (curve.front().second));
+        for (size_t i = 1; i < curve.size(); ++i)
+            path.lineTo (x (curve[i].first), y (curve[i].second));
+        const auto stroke = [&] (float width) {
+            return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        };
+        g.setColour (t.traceA.withAlpha (0.22f));
+        g.strokePath (path, stroke (4.5f));
+        g.setColour (t.traceA);
+        g.strokePath (path, stroke (1.9f));
+    }
+
+    if (dotCount > 0)
+    {
+        juce::Path trail;
+        for (int i = 0; i < dotCount; ++i)
+        {
+            const auto& d = dots[static_cast<size_t> ((dotIndex - dotCount + i + trailLength) % trailLength)];
+            if (i == 0)
+                trail.startNewSubPath (x (d.first), y (d.second));
+            else
+                trail.lineTo (x (d.first), y (d.second));
+        }
+        g.setColour (t.traceB.withAlpha (0.35f));
+        g.strokePath (trail, juce::PathStrokeType (1.0f));
+
+        const auto newest = *newestDot();
+        const juce::Point<float> c (x (newest.first), y (newest.second));
+        g.setColour (t.traceA.withAlpha (0.3f));
+        g.fillEllipse (juce::Rectangle<float> (14.0f, 14.0f).withCentre (c));
+        g.setColour (juce::Colours::white);
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (c));
+    }
+}
+
+} // namespace quillmoor::hw
