@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -160,6 +161,123 @@ TEST (SpectrumTest, TraceOfASteady1kHzSinePeaksInBands33And34AndFallsAfter)
         trace.feed (feed);
         EXPECT_NEAR (trace.bands[static_cast<size_t> (top)], held - 12.0f, 1e-4f) << rate;
     }
+}
+
+} // namespace
+
+namespace
+{
+using namespace quillmoor::hw;
+
+/** A face with two parts: a low shelf tagged by its own level, and a tilt tagged by its difference. */
+FaceSpec twoPartFace()
+{
+    FaceSpec face;
+    face.eqRangeDb = 12.0f;
+    face.responseParts.push_back ({ "Low", { "eqGain" }, { { "LOW", 20.0f, 200.0f, false }, { "OUT", 30000.0f, 40000.0f, false } } });
+    face.responseParts.push_back ({ "Tilt", { "eqOn" }, { { "TILT", 1000.0f, 1010.0f, true }, { "BACK", 500.0f, 100.0f, true } } });
+    return face;
+}
+
+class ProcessCurveTest : public ::testing::Test
+{
+protected:
+    LookAndFeel lnf { Theme() };
+    FaceSpec face = twoPartFace();
+    ProcessCurveDisplay display { lnf, face };
+};
+
+TEST_F (ProcessCurveTest, ResponseLookupInterpolatesInLogFrequencyAndHoldsItsEnds)
+{
+    EXPECT_EQ (display.curves.size(), 3u);
+    EXPECT_FALSE (display.hasCurves());
+    display.setCurve (0, { { 100.0f, 2.0f }, { 1000.0f, 4.0f }, { 10000.0f, -2.0f } });
+    display.setCurve (7, { { 100.0f, 9.0f } });
+    EXPECT_FLOAT_EQ (display.responseAt (0, 20.0f), 2.0f);
+    EXPECT_NEAR (display.responseAt (0, std::sqrt (100.0f * 1000.0f)), 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ (display.responseAt (0, 1000.0f), 4.0f);
+    EXPECT_FLOAT_EQ (display.responseAt (0, 20000.0f), -2.0f);
+    EXPECT_EQ (display.responseAt (1, 1000.0f), 0.0f) << "an empty curve";
+    EXPECT_EQ (display.responseAt (7, 1000.0f), 0.0f) << "past the slots";
+    display.setCurve (1, { { 20.0f, 0.0f } });
+    display.setCurve (2, { { 20.0f, 0.0f } });
+    EXPECT_TRUE (display.hasCurves());
+    EXPECT_EQ (display.caption(), juce::String (juce::CharPointer_UTF8 ("\xc2\xb1" "12 dB")));
+}
+
+TEST_F (ProcessCurveTest, TagsFindTheLargestEffectAndFallBackToTheirLowBound)
+{
+    EXPECT_TRUE (display.tags().empty()) << "no tags before the curves arrive";
+    display.setCurve (0, { { 20.0f, 3.0f }, { 1000.0f, 3.0f }, { 20000.0f, 3.0f } });
+    display.setCurve (1, { { 20.0f, 0.0f }, { 80.0f, -6.0f }, { 200.0f, 0.0f }, { 20000.0f, 0.0f } });
+    display.setCurve (2, { { 20.0f, 1.0f }, { 20000.0f, 1.0f } });
+    const auto tags = display.tags();
+    ASSERT_EQ (tags.size(), 4u);
+    EXPECT_EQ (tags[0].label, "LOW");
+    EXPECT_NEAR (tags[0].hz, 80.0f, 2.0f);
+    EXPECT_NEAR (tags[0].db, -6.0f, 0.2f);
+    EXPECT_EQ (tags[0].curve, 1u);
+    // Outside 20 Hz..20 kHz, or a low bound above the high one: the low bound, value 0.
+    EXPECT_EQ (tags[1].hz, 30000.0f);
+    EXPECT_EQ (tags[1].db, 0.0f);
+    EXPECT_NEAR (tags[2].db, 2.0f, 1e-4f) << "the difference from the whole";
+    EXPECT_EQ (tags[2].curve, 2u);
+    EXPECT_EQ (tags[3].hz, 500.0f);
+    EXPECT_EQ (tags[3].db, 0.0f);
+}
+
+TEST_F (ProcessCurveTest, ChipsAtNearlyTheSameFrequencyStack18Apart)
+{
+    const juce::Rectangle<float> plot (24.0f, 6.0f, 400.0f, 150.0f);
+    const std::vector<ProcessCurveDisplay::Tag> tags = { { "ONE", 1000.0f, 0.0f, 1 }, { "TWO", 1010.0f, 0.0f, 1 },
+                                                         { "FAR", 50.0f, 0.0f, 1 }, { "THREE", 990.0f, 0.0f, 2 } };
+    const auto chips = display.chipAreas (plot, tags);
+    ASSERT_EQ (chips.size(), 4u);
+    EXPECT_EQ (chips[0].getY(), plot.getY() + 2.0f);
+    EXPECT_EQ (chips[1].getY(), chips[0].getY() + 18.0f);
+    EXPECT_EQ (chips[2].getY(), chips[0].getY()) << "a chip far away stays on top";
+    EXPECT_EQ (chips[3].getY(), chips[0].getY() + 36.0f);
+    for (const auto& c : chips)
+        EXPECT_TRUE (plot.contains (c.withHeight (1.0f))) << c.toString();
+}
+
+TEST_F (ProcessCurveTest, CurvesTraceSwitchHidesThePartsButNotTheWhole)
+{
+    std::map<juce::String, juce::var> view;
+    display.getView = [&] (const juce::String& key, const juce::var& fallback) { return view.count (key) ? view[key] : fallback; };
+    display.setCurve (0, { { 20.0f, 6.0f }, { 20000.0f, 6.0f } });
+    display.setCurve (1, { { 20.0f, -6.0f }, { 20000.0f, -6.0f } });
+    display.setCurve (2, { { 20.0f, -6.0f }, { 20000.0f, -6.0f } });
+    display.setSize (480, 200);
+
+    const auto render = [&] {
+        juce::Image image (juce::Image::ARGB, 480, 200, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        display.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto glass = display.glass();
+    const juce::Rectangle<float> plot (glass.getX() + 24.0f, glass.getY() + 6.0f, glass.getWidth() - 28.0f, glass.getHeight() - 20.0f);
+    const auto yAt = [&] (float db) { return juce::roundToInt (plot.getCentreY() - db / 12.0f * plot.getHeight() / 2); };
+    const auto litAlong = [&] (const juce::Image& image, int y) {
+        int lit = 0;
+        for (int x = juce::roundToInt (plot.getX()) + 4; x < juce::roundToInt (plot.getRight()) - 4; ++x)
+        {
+            int alpha = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                alpha = std::max (alpha, static_cast<int> (image.getPixelAt (x, y + dy).getAlpha()));
+            lit += alpha > 120 ? 1 : 0;
+        }
+        return lit;
+    };
+
+    auto on = render();
+    EXPECT_GT (litAlong (on, yAt (6.0f)), 300);
+    EXPECT_GT (litAlong (on, yAt (-6.0f)), 150) << "the dashed part curves";
+    view["traceCurves"] = false;
+    auto off = render();
+    EXPECT_GT (litAlong (off, yAt (6.0f)), 300);
+    EXPECT_LT (litAlong (off, yAt (-6.0f)), 10);
 }
 
 } // namespace

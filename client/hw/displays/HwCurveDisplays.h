@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace quillmoor::hw
@@ -93,6 +94,62 @@ public:
     int dotIndex = 0;                                           ///< the slot written next
     int dotCount = 0;                                           ///< valid entries
     Curve curve;                                                ///< the measured transfer curve
+};
+
+/** A response curve over 20 Hz..20 kHz on a log axis, +-R dB about the middle; may run 8 % past +-R. */
+juce::Path responsePath (juce::Rectangle<float> area, float rangeDb, const std::function<float (float)>& dbAt);
+
+/** A response curve's gain at a frequency, interpolated in log frequency; 0 for an empty curve. */
+float responseAt (const Curve& curve, float hz);
+
+/** The frequency response of the whole process and of each of its parts, over the output spectrum. */
+class ProcessCurveDisplay : public Display
+{
+public:
+    /** Where a part acts: a chip with a leader line down to the curve. */
+    struct Tag
+    {
+        juce::String label;
+        float hz = 0.0f;      ///< where the tag points
+        float db = 0.0f;      ///< the value found there
+        size_t curve = 0;     ///< the curve the leader reaches
+    };
+
+    /** The face names the parts and gives the plot's range; it must outlive the display. */
+    ProcessCurveDisplay (const LookAndFeel& look, const FaceSpec& face);
+
+    void feed (const UiFeed& feed) override;
+    bool wantsSamples() const override { return true; }
+    std::vector<std::pair<juce::String, juce::String>> traceKeys() const override;
+    void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    void paintTitleRow (juce::Graphics& g, juce::Rectangle<float> row) override;
+    juce::String caption() const override;
+
+    /** Moves a curve into slot i and repaints; an index outside the slots is ignored. */
+    void setCurve (size_t i, Curve curve);
+
+    /** Every slot holds a measured curve (also when there are none). */
+    bool hasCurves() const;
+
+    /** Curve i at a frequency; 0 for an index outside the slots or an empty curve. */
+    float responseAt (size_t i, float hz) const;
+
+    /** The tags of every part whose curve and the whole curve have arrived. */
+    std::vector<Tag> tags() const;
+
+    /** Where the chips of these tags sit in a plot: over their frequency, stacked 18 points apart when they would touch. */
+    std::vector<juce::Rectangle<float>> chipAreas (juce::Rectangle<float> plot, const std::vector<Tag>& list) const;
+
+    const FaceSpec& face;
+    SpectrumTrace spectrum;     ///< the output spectrum
+    std::vector<Curve> curves;  ///< 0: the whole process; i: with part i - 1 zeroed
+
+private:
+    void paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    void paintSpectrum (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    void paintCurves (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    void paintTags (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    float yOf (juce::Rectangle<float> plot, float db) const;
 };
 
 } // namespace quillmoor::hw

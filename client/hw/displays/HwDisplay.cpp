@@ -116,7 +116,7 @@ std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lnf, 
         case DisplayKind::envelope:      return std::make_unique<EnvelopeDisplay> (lnf);
         case DisplayKind::harmonics:     return placeholder (lnf, "Harmonics");
         case DisplayKind::needle:        return std::make_unique<NeedleDisplay> (lnf, face.needleSource);
-        case DisplayKind::processCurve:  return placeholder (lnf, "Process curve");
+        case DisplayKind::processCurve:  return std::make_unique<ProcessCurveDisplay> (lnf, face);
         case DisplayKind::stereoScope:   return std::make_unique<StereoScopeDisplay> (lnf);
         case DisplayKind::paramReadouts: return std::make_unique<ParamReadoutsDisplay> (lnf, face);
         case DisplayKind::waveform:      return placeholder (lnf, "Waveform");
