@@ -1,0 +1,157 @@
+// The product's display unit on a real processor: its displays, caption and
+// trace switches, the Floor key of the advanced strip, the mode line, and
+// the transfer curve measured again on the tick after a knob moves.
+
+#include "support/FaceRig.h"
+#include "HwDisplayUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using namespace quillmoor;
+
+juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f,
+             0.0f, &c, &c, now, at, now, 1, false };
+}
+
+class DisplayUnitTest : public ::testing::Test
+{
+protected:
+    DisplayUnitTest()
+    {
+        unit->setSize (1200, juce::roundToInt (unit->preferredHeight()));
+    }
+
+    /** Editor ticks of the display unit until its transfer curve differs from before; false after 60 s. */
+    bool tickUntilNewCurve (hw::Curve before)
+    {
+        hw::UiFeed feed;
+        feed.sampleRate = 48000.0;
+        for (int i = 0; i < 6000; ++i)
+        {
+            unit->feed (feed);
+            if (unit->hasCurve() && unit->transferDisplay->curve != before)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        return false;
+    }
+
+    facerig::Rig rig;
+    std::unique_ptr<hw::DisplayUnit> unit = std::make_unique<hw::DisplayUnit> (rig.processor, rig.host, rig.lnf, rig.layout,
+                                                                               rig.unit.face.displays);
+};
+
+TEST_F (DisplayUnitTest, ShowsTheUnitsFourDisplaysWithTheirCaptionAndTraceSwitches)
+{
+    ASSERT_EQ (unit->displays.size(), 4u);
+    EXPECT_NE (unit->transferDisplay, nullptr);
+    EXPECT_EQ (unit->captionLine, juce::String (juce::CharPointer_UTF8 ("GAIN REDUCTION HISTORY \xc2\xb7 TRANSFER \xc2\xb7 METER")));
+    ASSERT_EQ (unit->traceKeys.size(), 3u);
+    EXPECT_EQ (unit->traceKeys[0].label, "INPUT");
+    EXPECT_EQ (unit->traceKeys[2].key, "traceGr");
+    EXPECT_LT (unit->traceKeys[0].chip.getRight(), unit->traceKeys[1].chip.getX());
+    EXPECT_FLOAT_EQ (unit->traceKeys[2].chip.getRight(), 1200.0f - rig.lnf.theme.earWidth - 18.0f);
+    EXPECT_FLOAT_EQ (unit->preferredHeight(), rig.lnf.theme.unitHeader + rig.lnf.theme.displayHeight + rig.lnf.theme.advancedHeight);
+
+    // Side by side inside the glass, without overlapping.
+    const auto screen = unit->screenArea();
+    for (size_t i = 0; i < unit->displays.size(); ++i)
+    {
+        const auto b = unit->displays[i]->getBounds().toFloat();
+        EXPECT_TRUE (screen.contains (b)) << i;
+        if (i > 0)
+            EXPECT_LE (unit->displays[i - 1]->getRight(), unit->displays[i]->getX()) << i;
+    }
+}
+
+TEST_F (DisplayUnitTest, TraceSwitchFlipsItsViewPropertyWhichSurvivesAStateRoundTrip)
+{
+    const auto chip = unit->traceKeys[2].chip.getCentre();
+    unit->mouseDown (eventAt (*unit, chip));
+    EXPECT_FALSE (static_cast<bool> (rig.processor.getViewProperty ("traceGr", true)));
+    EXPECT_FALSE (unit->displays[1]->traceOn ("traceGr")) << "the history display reads the same property";
+
+    juce::MemoryBlock state;
+    rig.processor.getStateInformation (state);
+    hw::Processor restored (hwcorvanecomp::makeUnit());
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_FALSE (static_cast<bool> (restored.getViewProperty ("traceGr", true)));
+    EXPECT_TRUE (static_cast<bool> (restored.getViewProperty ("traceIn", true)));
+
+    unit->mouseDown (eventAt (*unit, chip));
+    EXPECT_TRUE (static_cast<bool> (rig.processor.getViewProperty ("traceGr", false)));
+}
+
+TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
+{
+    ASSERT_EQ (unit->controls.size(), 1u);
+    auto& key = *unit->controls[0];
+    EXPECT_EQ (key.controlSpec().param, "noiseFloor");
+    EXPECT_EQ (key.controlSpec().label, "FLOOR");
+    EXPECT_EQ (key.pressStyle, 1);
+    EXPECT_EQ (key.caption, "ON");
+    EXPECT_TRUE (unit->stripArea().contains (key.getBounds().toFloat()));
+
+    auto* floor = rig.processor.parameterTree().getParameter ("noiseFloor");
+    const float before = floor->getValue();
+    auto& undo = rig.processor.undoHistory();
+    const auto points = undo.numUndoPoints();
+    const auto centre = key.getLocalBounds().toFloat().getCentre();
+    key.mouseDown (eventAt (key, centre));
+    key.mouseUp (eventAt (key, centre));
+    EXPECT_NE (floor->getValue(), before);
+    EXPECT_EQ (undo.numUndoPoints(), points + 1);
+    undo.undo();
+    EXPECT_EQ (floor->getValue(), before);
+}
+
+TEST_F (DisplayUnitTest, ModeLineFillsFieldsAndDropsUnknownOnes)
+{
+    EXPECT_EQ (hw::expandModeLine (rig.processor, rig.unit.face.modeLine),
+               juce::String (juce::CharPointer_UTF8 ("RATIO 2.8:1 \xc2\xb7 AUTO OFF")));
+    rig.set ("autoFast", 1.0f);
+    EXPECT_TRUE (hw::expandModeLine (rig.processor, rig.unit.face.modeLine).endsWith ("AUTO FAST"));
+    EXPECT_EQ (hw::expandModeLine (rig.processor, "A{nothing}B{ratio|x"), "AB{ratio|x");
+    struct Case { float threshold; const char* text; };
+    for (const auto& c : { Case { 0.0f, "A" }, Case { 2.75f, "A" }, Case { 5.5f, "B" }, Case { 8.25f, "C" }, Case { 11.0f, "C" } })
+    {
+        rig.set ("threshold", c.threshold);
+        EXPECT_EQ (hw::expandModeLine (rig.processor, "{threshold|A|B|C}"), c.text) << c.threshold;
+    }
+}
+
+TEST_F (DisplayUnitTest, TurningThresholdAndRatioBringsANewCurveOnTheTick)
+{
+    rig.set ("threshold", 4.0f);
+    rig.set ("ratio", 3.0f);
+    ASSERT_TRUE (tickUntilNewCurve ({}));
+    const auto first = unit->transferDisplay->curve;
+    const auto knee = unit->transferDisplay->measuredThreshold();
+    ASSERT_TRUE (knee.has_value());
+    const float ratio = unit->transferDisplay->measuredRatio().getFloatValue();
+
+    // A lower threshold bends the curve earlier; a higher ratio flattens its top.
+    rig.set ("threshold", 9.0f);
+    rig.set ("ratio", 5.0f);
+    ASSERT_TRUE (tickUntilNewCurve (first));
+    const auto lowerKnee = unit->transferDisplay->measuredThreshold();
+    ASSERT_TRUE (lowerKnee.has_value());
+    EXPECT_LT (*lowerKnee, *knee - 5.0f);
+    EXPECT_GT (unit->transferDisplay->measuredRatio().getFloatValue(), ratio + 1.0f);
+
+    // The host bypass measures the identity line.
+    rig.processor.getBypassParameter()->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (tickUntilNewCurve (hw::Curve (unit->transferDisplay->curve)));
+    for (const auto& [in, out] : unit->transferDisplay->curve)
+        EXPECT_NEAR (out, in, 0.5f) << in;
+}
+
+} // namespace
