@@ -154,4 +154,34 @@ TEST_F (DisplayUnitTest, TurningThresholdAndRatioBringsANewCurveOnTheTick)
         EXPECT_NEAR (out, in, 0.5f) << in;
 }
 
+TEST_F (DisplayUnitTest, FiveFlexibleDisplaysShareTheRowAndFixedOnesKeepTheirWidth)
+{
+    using K = hw::DisplayKind;
+    hw::DisplayUnit five (rig.processor, rig.host, rig.lnf, rig.layout,
+                          { K::grHistory, K::transfer, K::envelope, K::harmonics, K::processCurve });
+    // A 1088-point row: the width less the ears, their margins and the row's insets.
+    five.setSize (juce::roundToInt (1088.0f + 2 * (rig.lnf.theme.earWidth + 14.0f) + 28.0f), 300);
+    ASSERT_EQ (five.displays.size(), 5u);
+    for (const auto& d : five.displays)
+        EXPECT_EQ (d->getWidth(), 200) << d->title;
+    EXPECT_EQ (five.dividers.size(), 4u);
+    EXPECT_NE (five.processDisplay, nullptr);
+    EXPECT_EQ (five.processProbes.size(), 1 + rig.unit.face.responseParts.size());
+
+    EXPECT_EQ (unit->displays[3]->getWidth(), 220) << "the meter keeps its fixed width";
+}
+
+TEST_F (DisplayUnitTest, FinishKeepsAThirdOfItsSaturationAndSetsTheKeyInk)
+{
+    // Each channel moves 65 % of the way to the luminance 0.2126 of pure red.
+    unit->setFinish (juce::Colours::red);
+    EXPECT_NEAR (unit->finish.getFloatRed(), 0.2126f + 0.35f * 0.7874f, 0.01f);
+    EXPECT_NEAR (unit->finish.getFloatGreen(), 0.65f * 0.2126f, 0.01f);
+    EXPECT_NEAR (unit->finish.getFloatBlue(), 0.65f * 0.2126f, 0.01f);
+    unit->setFinish (juce::Colour (0xff202830));
+    EXPECT_EQ (unit->controls[0]->ink, juce::Colours::white) << "a dark finish";
+    unit->setFinish (juce::Colour (0xffd8d8d0));
+    EXPECT_EQ (unit->controls[0]->ink, juce::Colours::black) << "a light finish";
+}
+
 } // namespace
