@@ -169,6 +169,11 @@ TEST_F (DisplayUnitTest, FiveFlexibleDisplaysShareTheRowAndFixedOnesKeepTheirWid
     EXPECT_EQ (five.processProbes.size(), 1 + rig.unit.face.responseParts.size());
 
     EXPECT_EQ (unit->displays[3]->getWidth(), 220) << "the meter keeps its fixed width";
+
+    // Both the transfer probe and the process probes deliver on the tick.
+    ASSERT_TRUE (five.waitForCurve (60000));
+    EXPECT_TRUE (five.hasCurve());
+    EXPECT_TRUE (five.processDisplay->hasCurves());
 }
 
 TEST_F (DisplayUnitTest, FinishKeepsAThirdOfItsSaturationAndSetsTheKeyInk)
