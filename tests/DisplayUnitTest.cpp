@@ -68,7 +68,9 @@ TEST_F (DisplayUnitTest, ShowsTheUnitsFourDisplaysWithTheirCaptionAndTraceSwitch
         const auto b = unit->displays[i]->getBounds().toFloat();
         EXPECT_TRUE (screen.contains (b)) << i;
         if (i > 0)
+        {
             EXPECT_LE (unit->displays[i - 1]->getRight(), unit->displays[i]->getX()) << i;
+        }
     }
 }
 
