@@ -361,3 +361,141 @@ TEST (UpdateSystemVersion, ReadsTheDistributionsVersionFromOsRelease)
         EXPECT_EQ (found ? found->toString() : juce::String(), c.expected) << c.text;
     }
 }
+
+namespace
+{
+/** The card's pieces as a person sees them: the visible texts, in order. */
+juce::StringArray visibleTexts (const UpdateChecker::Overlay& card)
+{
+    juce::StringArray texts;
+
+    for (const auto* label : { &card.title, &card.body, &card.status })
+        if (label->isVisible())
+            texts.add (label->getText());
+
+    if (card.notes.isVisible())
+        texts.add (card.notes.getText());
+
+    for (const auto* button : { &card.primary, &card.secondary })
+        if (button->isVisible())
+            texts.add ("[" + button->getButtonText() + "]");
+
+    return texts;
+}
+
+/** The card over a plain component standing in for the editor. */
+class CardOverEditor : public UpdateCheckerFlow
+{
+protected:
+
+    /** Writes the editor with its card to a PNG for a person to look at. */
+    void snapshot (const juce::String& name)
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quillmoor-update-cards");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (editor.createComponentSnapshot (editor.getLocalBounds()), out));
+    }
+
+    /** Runs the message loop until the state shows, then snapshots it. */
+    void snapshotWhen (UpdateChecker::State state, const juce::String& name)
+    {
+        ASSERT_TRUE (waitFor ([this, state] { return checker->getState() == state; })) << name;
+        snapshot (name);
+        const auto& card = *checker->getOverlay();
+        EXPECT_TRUE (card.isVisible());
+        EXPECT_TRUE (card.getLocalBounds().contains (card.getCard())) << name;
+
+        for (auto* piece : card.getChildren())
+            EXPECT_TRUE (! piece->isVisible() || (! piece->getBounds().isEmpty() && card.getCard().contains (piece->getBounds())))
+                << name << " " << piece->getComponentID();
+    }
+};
+} // namespace
+
+TEST_F (CardOverEditor, ShowsEveryStatesPiecesAndRendersThem)
+{
+    Offer offer;
+    offer.notes = "Steadier meters.\nThe gain-reduction needle settles faster after long releases.";
+    offer.signedBytes = someBytes (16 << 20);   // hashing it twice keeps the card on its verifying state a while
+    auto stalled = answer (offer.signedBytes);
+    stalled.stallAfter = 6 << 20;
+    serve (offer, stalled);
+    editor.setLookAndFeel (nullptr);
+
+    checker->checkNow();
+    snapshotWhen (UpdateChecker::checking, "1-checking");
+    EXPECT_EQ (visibleTexts (*checker->getOverlay()),
+               (juce::StringArray { "Checking for updates" + ellipsis, "Asking the Quillmoor update server for the latest version.", "[Cancel]" }));
+
+    snapshotWhen (UpdateChecker::available, "3-available");
+    EXPECT_EQ (visibleTexts (*checker->getOverlay()),
+               (juce::StringArray { "Version 1.1.0 is available", "You have 1.0.1. What's new:", offer.notes,
+                                    "[Download and install]", "[Later]" }));
+
+    checker->primaryClicked();
+    ASSERT_TRUE (installerServer->waitForRequest());
+    ASSERT_TRUE (waitFor ([this] { return checker->progressText().second > 0.1; }));
+    snapshotWhen (UpdateChecker::downloading, "4-downloading");
+    const auto [status, value] = checker->progressText();
+    EXPECT_EQ (visibleTexts (*checker->getOverlay()),
+               (juce::StringArray { "Downloading QM-K7 Corvane Comp 1.1.0" + ellipsis, "You can keep working while it downloads.",
+                                    status, "[Cancel]" }));
+    EXPECT_TRUE (status.endsWith (" of 16.8 MB")) << status;
+    EXPECT_EQ (checker->getOverlay()->bar.getText(), juce::String (juce::roundToInt (value * 100.0)) + "%");
+    checker->secondaryClicked();
+}
+
+TEST_F (CardOverEditor, RendersTheFinishingAndFailedStates)
+{
+    Offer offer;
+    offer.signedBytes = someBytes (16 << 20);
+    serve (offer);
+
+    checker->checkNow();
+    ASSERT_TRUE (waitForState (UpdateChecker::available));
+    checker->primaryClicked();
+    snapshotWhen (UpdateChecker::verifying, "5-verifying");
+    EXPECT_EQ (visibleTexts (*checker->getOverlay()),
+               (juce::StringArray { "Checking the download" + ellipsis, "Making sure it is exactly the signed release.",
+                                    "Checking size and checksum" + ellipsis }));
+    EXPECT_EQ (checker->getOverlay()->bar.getText(), "");
+
+    snapshotWhen (UpdateChecker::readyToInstall, "6-ready");
+    EXPECT_EQ (visibleTexts (*checker->getOverlay()).joinIntoString ("|"),
+               "Close your DAW to finish|The installer opens next. Save your session and quit your DAW (and any other app "
+               "using QM-K7 Corvane Comp) before you click Install -- a plug-in that is in use cannot be replaced."
+               "|[Open the installer]|[Later]");
+
+    checker->primaryClicked();
+    snapshotWhen (UpdateChecker::installerOpen, "7-open");
+    EXPECT_EQ (visibleTexts (*checker->getOverlay()).joinIntoString ("|"),
+               "The installer is open|Save your work, close your DAW, then follow the installer's steps. QM-K7 Corvane "
+               "Comp 1.1.0 is ready the next time you open your DAW.|[OK]");
+
+    checker->hashRefused();
+    snapshotWhen (UpdateChecker::failed, "8-failed");
+    EXPECT_EQ (visibleTexts (*checker->getOverlay()).joinIntoString ("|"),
+               "The download could not be verified|It did not match the signed update information, so it was deleted and "
+               "not opened. Try again, or get the installer from the download page.|[Open download page]|[Close]");
+
+    checker->checked ({ Verdict::Kind::upToDate, {}, {}, {} }, "linux-x86_64", std::nullopt);
+    snapshotWhen (UpdateChecker::upToDate, "2-up-to-date");
+    EXPECT_EQ (visibleTexts (*checker->getOverlay()).joinIntoString ("|"),
+               "You're up to date (1.0.1)|There is no newer version of this plug-in.|[OK]");
+}
+
+TEST_F (CardOverEditor, UsesEscapeAndPassesOtherKeysOn)
+{
+    serve (Offer {});
+    checker->checked ({ Verdict::Kind::upToDate, {}, {}, {} }, "linux-x86_64", std::nullopt);
+    auto& card = *checker->getOverlay();
+
+    EXPECT_FALSE (card.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey))) << "space did not reach the host";
+    EXPECT_FALSE (card.keyPressed (juce::KeyPress ('a'))) << "a letter did not reach the host";
+    EXPECT_TRUE (card.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (checker->getState(), UpdateChecker::hidden);
+    EXPECT_FALSE (card.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "a hidden card used Escape";
+}

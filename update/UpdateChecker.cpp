@@ -6,6 +6,8 @@
 #include "UpdateKey.h"
 #include "UpdateUrl.h"
 
+#include <utility>
+
 namespace quillmoor::update
 {
 namespace
@@ -136,6 +138,9 @@ bool UpdateChecker::isJobRunning() const
 
 void UpdateChecker::checkNow()
 {
+    // A click of the user's opens the card; it may take the keyboard only from the editor.
+    focusOnShow = editor.hasKeyboardFocus (true);
+
     if (isBusy())
     {
         showCard();
@@ -265,26 +270,19 @@ void UpdateChecker::startDownload()
         }
 
         const auto file = made.folder.getChildFile (installerFileName (product, version, platform));
-        auto lastPost = juce::Time::getMillisecondCounter() - 1000;
-
+        // At most one progress report waits in the message queue, and it shows the
+        // newest count when it runs: the queue is never flooded, and a transfer
+        // that pauses never leaves the bar behind the bytes that arrived.
         const auto got = running.connection.download (chosen.url, file, chosen.size, chosen.sha256,
-                                                      [&running, &lastPost, size = chosen.size] (juce::int64 bytes)
+                                                      [&running, size = chosen.size] (juce::int64 bytes)
         {
             if (running.threadShouldExit())
                 return false;
 
-            const auto now = juce::Time::getMillisecondCounter();
+            running.receivedSoFar = bytes;
 
-            if (now - lastPost > 79 || bytes == size)
-            {
-                lastPost = now;
-                post (running, [bytes, size] (UpdateChecker& checker)
-                {
-                    checker.receivedBytes = bytes;
-                    checker.progress = size < 1 ? 0.0 : static_cast<double> (bytes) / static_cast<double> (size);
-                    checker.showCard();
-                });
-            }
+            if (! running.progressQueued.exchange (true))
+                post (running, [size] (UpdateChecker& checker) { checker.showProgress (size); });
 
             return true;
         });
@@ -330,6 +328,17 @@ void UpdateChecker::startDownload()
             checker.showCard();
         });
     });
+}
+
+void UpdateChecker::showProgress (juce::int64 size)
+{
+    // Only the running job's reports get here: a stopped job's are dropped by post.
+    job->progressQueued = false;
+    receivedBytes = job->receivedSoFar;
+    progress = size < 1 ? 0.0 : static_cast<double> (receivedBytes) / static_cast<double> (size);
+
+    if (overlay != nullptr)
+        overlay->refreshProgress();
 }
 
 void UpdateChecker::hashRefused()
@@ -508,6 +517,8 @@ void UpdateChecker::showCard()
         overlay = std::make_unique<Overlay> (*this);
         overlay->setLookAndFeel (lookAndFeel);
     }
+
+    overlay->takeFocus = std::exchange (focusOnShow, false);
 
     if (state == hidden)
     {

@@ -151,6 +151,7 @@ private:
     static void postFailure (Job& job, const juce::String& title, const juce::String& body);
     void fail (const juce::String& title, const juce::String& body);
     void hide();
+    void showProgress (juce::int64 size);
     bool isBusy() const noexcept;
     juce::String releaseName() const;
     void componentMovedOrResized (juce::Component&, bool, bool) override;
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<Job> job;
     unsigned int generation = 0;
     int startedJobs = 0;
+    bool focusOnShow = false;   // the card being shown was opened by a click while the editor had the keyboard
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)
     // Made on the message thread in the constructor, then only copied: the

@@ -30,6 +30,8 @@ public:
     const unsigned int generation;
     const juce::WeakReference<UpdateChecker> owner;
     Connection connection;
+    std::atomic<juce::int64> receivedSoFar { 0 };   ///< the newest byte count of a download
+    std::atomic<bool> progressQueued { false };     ///< a progress report waits on the message thread
 
 private:
     void run() override { body (*this); }

@@ -179,7 +179,7 @@ void UpdateChecker::Overlay::resized()
     cardArea = juce::Rectangle<int> (cardWidth, std::min (content, getHeight() - 32)).withCentre (getLocalBounds().getCentre());
 
     auto inside = cardArea.reduced (margin);
-    auto buttons = inside.removeFromBottom (std::min (buttonHeight, inside.getHeight()));
+    auto buttons = hasButton ? inside.removeFromBottom (std::min (buttonHeight, inside.getHeight())) : juce::Rectangle<int>();
 
     title.setBounds (takeTop (inside, 0, h));
     body.setBounds (takeTop (inside, 8, b));
