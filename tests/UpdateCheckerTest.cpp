@@ -499,3 +499,33 @@ TEST_F (CardOverEditor, UsesEscapeAndPassesOtherKeysOn)
     EXPECT_EQ (checker->getState(), UpdateChecker::hidden);
     EXPECT_FALSE (card.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "a hidden card used Escape";
 }
+
+TEST_F (CardOverEditor, EscapeHidesAResultAndCancelsOnlyWhatItMay)
+{
+    const struct { const char* what; Verdict::Kind kind; } cases[] = {
+        { "update available", Verdict::Kind::updateAvailable },
+        { "up to date", Verdict::Kind::upToDate },
+        { "no installer", Verdict::Kind::noInstaller },
+    };
+
+    serve (Offer {});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        checker->checked ({ c.kind, {}, {}, {} }, "linux-x86_64", std::nullopt);
+        ASSERT_NE (checker->getState(), UpdateChecker::hidden);
+        EXPECT_TRUE (checker->escapePressed());
+        EXPECT_EQ (checker->getState(), UpdateChecker::hidden);
+        EXPECT_FALSE (checker->getOverlay()->isVisible());
+    }
+
+    // Escape while checking stops the check; its late result changes nothing.
+    checker->checkNow();
+    ASSERT_TRUE (manifestServer->waitForRequest());
+    EXPECT_TRUE (checker->escapePressed());
+    EXPECT_EQ (checker->getState(), UpdateChecker::hidden);
+    EXPECT_FALSE (checker->isJobRunning());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (checker->getState(), UpdateChecker::hidden);
+}
