@@ -9,6 +9,7 @@
 #include "UpdateCheckerOverlay.h"
 #include "UpdateFiles.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ protected:
         ::setenv ("no_proxy", "*", 1);
         ::setenv ("NO_PROXY", "*", 1);
         ASSERT_TRUE (scratch.createDirectory().wasOk());
-        ::setenv ("XDG_CACHE_HOME", scratch.getFullPathName().toRawUTF8(), 1);
+        cacheVariable = std::make_unique<ScopedVariable> ("XDG_CACHE_HOME", scratch);
         editor.setSize (600, 420);
     }
 
@@ -80,6 +81,7 @@ protected:
         checker.reset();
         manifestServer.reset();
         installerServer.reset();
+        cacheVariable.reset();
         scratch.deleteRecursively();
     }
 
@@ -149,6 +151,7 @@ protected:
     const juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                    .getChildFile ("quillmoor-checker-test-" + juce::String::toHexString (juce::Random().nextInt()));
     const signing::KeyPair keys = signing::makeKeyPair();
+    std::unique_ptr<ScopedVariable> cacheVariable;
     juce::Component editor;
     std::unique_ptr<LoopbackServer> installerServer, manifestServer;
     std::unique_ptr<UpdateChecker> checker;
