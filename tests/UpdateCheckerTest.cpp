@@ -4,6 +4,7 @@
 // handed to a recorded launcher, refusals, cancellation and a checker that
 // goes away while its job runs. Nothing here contacts any other address.
 
+#include "HwLookAndFeel.h"
 #include "ManifestSigner.h"
 #include "UpdateChecker.h"
 #include "UpdateCheckerOverlay.h"
@@ -109,7 +110,7 @@ protected:
             return launchError;
         };
         settings.openPage = [this] (const juce::String& page) { pagesOpened.add (page); };
-        checker = std::make_unique<UpdateChecker> ("hwcorvanecomp", "1.0.1", editor, nullptr, settings);
+        checker = std::make_unique<UpdateChecker> ("hwcorvanecomp", "1.0.1", editor, look.get(), settings);
     }
 
     /** Runs the message loop until the condition holds; false after the time-out. */
@@ -152,6 +153,7 @@ protected:
                                    .getChildFile ("quillmoor-checker-test-" + juce::String::toHexString (juce::Random().nextInt()));
     const signing::KeyPair keys = signing::makeKeyPair();
     std::unique_ptr<ScopedVariable> cacheVariable;
+    std::unique_ptr<juce::LookAndFeel> look;
     juce::Component editor;
     std::unique_ptr<LoopbackServer> installerServer, manifestServer;
     std::unique_ptr<UpdateChecker> checker;
@@ -386,10 +388,15 @@ juce::StringArray visibleTexts (const UpdateChecker::Overlay& card)
     return texts;
 }
 
-/** The card over a plain component standing in for the editor. */
+/** The card, in the editor's look, over a plain component standing in for the editor. */
 class CardOverEditor : public UpdateCheckerFlow
 {
 protected:
+    void SetUp() override
+    {
+        look = std::make_unique<hw::LookAndFeel> (hw::Theme {});
+        UpdateCheckerFlow::SetUp();
+    }
 
     /** Writes the editor with its card to a PNG for a person to look at. */
     void snapshot (const juce::String& name)
@@ -426,7 +433,6 @@ TEST_F (CardOverEditor, ShowsEveryStatesPiecesAndRendersThem)
     auto stalled = answer (offer.signedBytes);
     stalled.stallAfter = 6 << 20;
     serve (offer, stalled);
-    editor.setLookAndFeel (nullptr);
 
     checker->checkNow();
     snapshotWhen (UpdateChecker::checking, "1-checking");
