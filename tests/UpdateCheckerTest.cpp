@@ -351,6 +351,25 @@ TEST_F (UpdateCheckerFlow, DropsResultsOfAJobWhoseCheckerIsGone)
     EXPECT_EQ (editor.getNumChildComponents(), 0) << "the card stayed on the editor";
 }
 
+TEST_F (UpdateCheckerFlow, EndsADownloadWhenTheCheckerGoesAwayAndLeavesNoFolder)
+{
+    Offer offer;
+    auto stalled = answer (offer.signedBytes);
+    stalled.stallAfter = 1000;
+    serve (offer, stalled);
+
+    checker->checkNow();
+    ASSERT_TRUE (waitForState (UpdateChecker::available));
+    checker->primaryClicked();
+    ASSERT_TRUE (installerServer->waitForRequest());
+    ASSERT_TRUE (waitFor ([this] { return checker->progressText().second > 0.0; }));
+
+    checker.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (editor.getNumChildComponents(), 0);
+    EXPECT_TRUE (downloadFolders().isEmpty()) << "the stopped download's folder stayed";
+}
+
 TEST (UpdateSystemVersion, ReadsTheDistributionsVersionFromOsRelease)
 {
     const struct { const char* text; const char* expected; } cases[] = {
