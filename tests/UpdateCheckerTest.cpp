@@ -143,6 +143,20 @@ protected:
         ASSERT_TRUE (waitForState (UpdateChecker::readyToInstall)) << checker->card().title << checker->card().body;
     }
 
+    /** Starts a download from a server that stops after its first kilobyte until released. */
+    void startStalledDownload()
+    {
+        Offer offer;
+        auto stalled = answer (offer.signedBytes);
+        stalled.stallAfter = 1000;
+        serve (offer, stalled);
+
+        checker->checkNow();
+        ASSERT_TRUE (waitForState (UpdateChecker::available));
+        checker->primaryClicked();
+        ASSERT_TRUE (installerServer->waitForRequest());
+    }
+
     /** The download folders left in the user's cache. */
     juce::Array<juce::File> downloadFolders() const
     {
@@ -299,15 +313,7 @@ TEST_F (UpdateCheckerFlow, ReportsADownloadCutOffMidway)
 
 TEST_F (UpdateCheckerFlow, CancelsASlowServerFromTheCardAndStartsNoSecondJob)
 {
-    Offer offer;
-    auto stalled = answer (offer.signedBytes);
-    stalled.stallAfter = 1000;
-    serve (offer, stalled);
-
-    checker->checkNow();
-    ASSERT_TRUE (waitForState (UpdateChecker::available));
-    checker->primaryClicked();
-    ASSERT_TRUE (installerServer->waitForRequest());
+    ASSERT_NO_FATAL_FAILURE (startStalledDownload());
 
     checker->checkNow();
     EXPECT_EQ (checker->getState(), UpdateChecker::downloading) << "checkNow while busy only shows the card";
@@ -353,15 +359,7 @@ TEST_F (UpdateCheckerFlow, DropsResultsOfAJobWhoseCheckerIsGone)
 
 TEST_F (UpdateCheckerFlow, EndsADownloadWhenTheCheckerGoesAwayAndLeavesNoFolder)
 {
-    Offer offer;
-    auto stalled = answer (offer.signedBytes);
-    stalled.stallAfter = 1000;
-    serve (offer, stalled);
-
-    checker->checkNow();
-    ASSERT_TRUE (waitForState (UpdateChecker::available));
-    checker->primaryClicked();
-    ASSERT_TRUE (installerServer->waitForRequest());
+    ASSERT_NO_FATAL_FAILURE (startStalledDownload());
     ASSERT_TRUE (waitFor ([this] { return checker->progressText().second > 0.0; }));
 
     checker.reset();
