@@ -3,6 +3,7 @@
 // and cancellation from another thread. Nothing here contacts any other address.
 
 #include "UpdateConnection.h"
+#include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -15,191 +16,14 @@
 #include <thread>
 
 using namespace quillmoor::update;
+using namespace quillmoor::test;
 
 namespace
 {
 constexpr int waitMs = 10000;
 
-/** An HTTP server on 127.0.0.1 that answers every request with the same reply, from its own thread. */
-class LoopbackServer : private juce::Thread
-{
-public:
-    /** What the server sends back. */
-    struct Reply
-    {
-        juce::String head;          ///< status line and headers
-        juce::MemoryBlock body;
-        size_t stallAfter = std::numeric_limits<size_t>::max();    ///< body bytes sent before waiting for release()
-        bool stallBeforeReply = false;                              ///< waits for release() without answering
-        int trickleBytesPerSecond = 0;                              ///< when above 0, the body's pace
-    };
-
-    explicit LoopbackServer (Reply replyToSend)
-        : juce::Thread ("loopback server"), reply (std::move (replyToSend))
-    {
-        listener.createListener (0, "127.0.0.1");
-        startThread();
-    }
-
-    ~LoopbackServer() override
-    {
-        signalThreadShouldExit();
-        release();
-        stopThread (waitMs);
-        listener.close();
-    }
-
-    /** An address on this server. */
-    juce::String url (const char* path) const
-    {
-        return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + path;
-    }
-
-    /** Waits until a request has been read; false after the time-out. */
-    bool waitForRequest() { return requestRead.wait (waitMs); }
-
-    /** Ends a stall: the server closes the connection. */
-    void release() { released.signal(); }
-
-    /** The requests read so far, head only. */
-    juce::StringArray requests() const
-    {
-        const juce::ScopedLock sl (lock);
-        return seen;
-    }
-
-private:
-    void run() override
-    {
-        while (! threadShouldExit())
-            if (listener.waitUntilReady (true, 50) == 1)
-                if (std::unique_ptr<juce::StreamingSocket> client { listener.waitForNextConnection() })
-                    serve (*client);
-    }
-
-    void serve (juce::StreamingSocket& client)
-    {
-        const auto head = readHead (client);
-        {
-            const juce::ScopedLock sl (lock);
-            seen.add (head);
-        }
-        requestRead.signal();
-
-        if (! reply.stallBeforeReply)
-            sendReply (client);
-
-        if (reply.stallBeforeReply || reply.stallAfter < reply.body.getSize())
-            released.wait (waitMs);
-    }
-
-    static juce::String readHead (juce::StreamingSocket& client)
-    {
-        juce::MemoryBlock head;
-        char c = 0;
-
-        while (! head.toString().endsWith ("\r\n\r\n") && client.waitUntilReady (true, waitMs) == 1)
-        {
-            if (client.read (&c, 1, true) != 1)
-                break;
-
-            head.append (&c, 1);
-        }
-
-        return head.toString();
-    }
-
-    void sendReply (juce::StreamingSocket& client)
-    {
-        const auto head = reply.head + "\r\nConnection: close\r\n\r\n";
-        const auto bodyBytes = std::min (reply.stallAfter, reply.body.getSize());
-        const auto* body = static_cast<const char*> (reply.body.getData());
-        sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8());
-
-        if (reply.trickleBytesPerSecond <= 0)
-        {
-            sendAll (client, body, bodyBytes);
-            return;
-        }
-
-        // A tenth of a second's bytes at a time, until the body is sent, the
-        // client hangs up or the server is released.
-        const auto piece = static_cast<size_t> (std::max (1, reply.trickleBytesPerSecond / 10));
-
-        for (size_t sent = 0; sent < bodyBytes && ! released.wait (100); sent += piece)
-            if (! sendAll (client, body + sent, std::min (piece, bodyBytes - sent)))
-                return;
-    }
-
-    // Sent without SIGPIPE: a client that hangs up part way is no reason to stop the tests.
-    static bool sendAll (juce::StreamingSocket& client, const char* bytes, size_t size)
-    {
-        while (size > 0 && client.waitUntilReady (false, waitMs) == 1)
-        {
-            const auto sent = ::send (client.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
-
-            if (sent <= 0)
-                return false;
-
-            bytes += sent;
-            size -= static_cast<size_t> (sent);
-        }
-
-        return size == 0;
-    }
-
-    const Reply reply;
-    juce::StreamingSocket listener;
-    juce::WaitableEvent requestRead, released;
-    juce::CriticalSection lock;
-    juce::StringArray seen;
-};
-
-juce::MemoryBlock someBytes (size_t size)
-{
-    juce::MemoryBlock bytes (size);
-    juce::Random random (42);
-
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char> (random.nextInt (256));
-
-    return bytes;
-}
-
-/** 200 with the body, announcing its length (or another one). */
-LoopbackServer::Reply answer (juce::MemoryBlock body, juce::int64 announcedLength = -1)
-{
-    LoopbackServer::Reply reply;
-    const auto length = announcedLength >= 0 ? announcedLength : static_cast<juce::int64> (body.getSize());
-    reply.head = "HTTP/1.1 200 OK\r\nContent-Length: " + juce::String (length);
-    reply.body = std::move (body);
-    return reply;
-}
-
-/** 200 with the body, sent at the given pace. */
-LoopbackServer::Reply trickle (juce::MemoryBlock body, int bytesPerSecond)
-{
-    auto reply = answer (std::move (body));
-    reply.trickleBytesPerSecond = bytesPerSecond;
-    return reply;
-}
-
-/** The SHA-256 a manifest would announce for the bytes. */
-juce::String hashOf (const juce::MemoryBlock& bytes)
-{
-    return juce::SHA256 (bytes).toHexString();
-}
-
 /** A hash for downloads that fail before the hash matters. */
 const juce::String anyHash = juce::String::repeatedString ("0", 64);
-
-LoopbackServer::Reply answerStatus (const juce::String& statusLine, const juce::String& headers = {})
-{
-    LoopbackServer::Reply reply;
-    reply.head = "HTTP/1.1 " + statusLine + "\r\nContent-Length: 5" + headers;
-    reply.body = juce::MemoryBlock ("nope\n", 5);
-    return reply;
-}
 
 /** Runs a transfer on its own thread while the test thread acts as the one that cancels. */
 template <typename Transfer>

@@ -3,6 +3,8 @@
 
 #include "UpdateFiles.h"
 
+#include "support/ScopedVariable.h"
+
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -17,34 +19,10 @@
 #include <string>
 
 using namespace quillmoor::update;
+using namespace quillmoor::test;
 
 namespace
 {
-/** Sets an environment variable for the object's lifetime. */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* nameToSet, const juce::File& value) : name (nameToSet)
-    {
-        if (const char* previous = std::getenv (name))
-            old = previous;
-
-        ::setenv (name, value.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedVariable()
-    {
-        if (old.has_value())
-            ::setenv (name, old->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> old;
-};
-
 /** Points the system's temporary folder and the user's cache folder into a fresh scratch folder. */
 class ScratchTemp : public ::testing::Test
 {

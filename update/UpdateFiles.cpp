@@ -161,7 +161,12 @@ juce::String sha256Of (const juce::File& file)
 
 std::optional<Version> thisOsVersion()
 {
+   #if JUCE_LINUX
+    // The kernel's name says nothing about the distribution an installer was built for.
+    return core_detail::osReleaseVersion (juce::File ("/etc/os-release").loadFileAsString());
+   #else
     return core_detail::osVersionFromName (juce::SystemStats::getOperatingSystemName());
+   #endif
 }
 
 juce::String installerFileName (const juce::String& product, const Version& version, const juce::String& platform)
@@ -205,6 +210,15 @@ std::optional<Version> osVersionFromName (const juce::String& osName)
     for (int i = pieces.size(); --i >= 0;)
         if (juce::CharacterFunctions::isDigit (pieces[i][0]))
             return Version::parse (pieces[i]);
+
+    return std::nullopt;
+}
+
+std::optional<Version> osReleaseVersion (const juce::String& osRelease)
+{
+    for (const auto& line : juce::StringArray::fromLines (osRelease))
+        if (line.trim().startsWith ("VERSION_ID="))
+            return Version::parse (line.trim().fromFirstOccurrenceOf ("=", false, false).unquoted().trim());
 
     return std::nullopt;
 }

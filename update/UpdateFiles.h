@@ -36,7 +36,8 @@ private:
 /** The SHA-256 of a file's bytes as 64 lower-case hexadecimal digits; empty when it cannot be read. */
 juce::String sha256Of (const juce::File& file);
 
-/** The version of the running operating system, when its name carries one. */
+/** The version of the running operating system, when known: on Linux the distribution's VERSION_ID
+    from /etc/os-release, elsewhere the number in the system's name. */
 std::optional<Version> thisOsVersion();
 
 /** The name a downloaded installer is saved under, by platform:
@@ -65,6 +66,9 @@ namespace core_detail
 {
 /** The version in an operating-system name: the last space-separated piece that starts with a digit. */
 std::optional<Version> osVersionFromName (const juce::String& osName);
+
+/** The VERSION_ID in the text of an os-release file, quoted or not. */
+std::optional<Version> osReleaseVersion (const juce::String& osRelease);
 } // namespace core_detail
 
 } // namespace quillmoor::update
