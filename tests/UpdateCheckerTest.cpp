@@ -359,8 +359,11 @@ TEST_F (UpdateCheckerFlow, DropsResultsOfAJobWhoseCheckerIsGone)
 
 TEST_F (UpdateCheckerFlow, EndsADownloadWhenTheCheckerGoesAwayAndLeavesNoFolder)
 {
+    // The job makes its folder before it connects, so once the server has the
+    // request the download is under way: whether a progress report has come
+    // through yet depends on how the network library splits its reads.
     ASSERT_NO_FATAL_FAILURE (startStalledDownload());
-    ASSERT_TRUE (waitFor ([this] { return checker->progressText().second > 0.0; }));
+    ASSERT_FALSE (downloadFolders().isEmpty());
 
     checker.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
