@@ -26,7 +26,7 @@ struct GestureCount : juce::AudioProcessorParameter::Listener
 class FaceControlTest : public ::testing::Test
 {
 protected:
-    // A control for spec (a layout control, possibly edited), sized as the faceplate sizes it at scale.
+    // A control from a layout entry (possibly edited), sized as the faceplate sizes it at scale.
     std::unique_ptr<hw::FaceControl> make (const hw::ControlSpec& spec, float scale = 0.5f)
     {
         auto control = std::make_unique<hw::FaceControl> (rig.processor, rig.host, rig.lnf, spec, true, rig.unit.face.image);

@@ -43,7 +43,7 @@ struct Setting
     float normalised = 0.0f;
 };
 
-/** Reads a value for the parameter from text; spec, when known, adds the readings at its detents. */
+/** Reads a value for the parameter from text; its description, when known, adds the readings at its detents. */
 Setting parseValue (juce::AudioProcessorParameter& parameter, const juce::String& text,
                     const hw::ParamSpec* spec = nullptr);
 

@@ -28,7 +28,7 @@ class FaceControl : public juce::Component,
                     private juce::Timer
 {
 public:
-    /** Builds the control for spec; onArt tells it the photograph already shows its body. */
+    /** Builds the control its layout entry describes; onArt tells it the photograph already shows its body. */
     FaceControl (Processor& processor, FaceHost& host, const LookAndFeel& lnf, const ControlSpec& spec,
                  bool onArt, const ImageLoader& imageLoader);
 
