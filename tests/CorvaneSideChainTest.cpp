@@ -104,6 +104,14 @@ const auto none = juce::AudioChannelSet::disabled();
 
 const juce::AudioBuffer<float> quietMain = sine (2, 48000, 0.01f, 440.0);   // -40 dBFS
 const juce::AudioBuffer<float> loudKey = sine (2, 48000, 0.5f, 1000.0);     // -6 dBFS
+
+// What the unit's law makes of the key's level when it hears the key as its own input.
+float lawReductionDb (const Settings& settings)
+{
+    Keyed own (none, settings);
+    own.play (loudKey, {});
+    return own.port->gainReductionDb();
+}
 } // namespace
 
 TEST (CorvaneSideChain, OffSoundsAsWithoutABusWhateverTheKeyHolds)
@@ -137,10 +145,7 @@ TEST (CorvaneSideChain, LoudKeyPullsAQuietSignalDownByTheLawsReductionForItsLeve
     auto unlinked = compressing;
     unlinked["link"] = 0.0f;
 
-    // What the unit's law makes of the key's level when it hears the key as its own input.
-    Keyed own (none, unlinked);
-    own.play (loudKey, {});
-    const float lawDb = own.port->gainReductionDb();
+    const float lawDb = lawReductionDb (unlinked);
     ASSERT_LT (lawDb, -3.0f);
 
     Keyed plain (none, unlinked);
@@ -157,6 +162,40 @@ TEST (CorvaneSideChain, LoudKeyPullsAQuietSignalDownByTheLawsReductionForItsLeve
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_NEAR (rmsDb (out, ch, 36000) - rmsDb (uncompressed, ch, 36000), lawDb, 0.3f) << "channel " << ch;
     }
+}
+
+// The Standalone's player knows no side-chain bus: it asks the device for
+// four inputs and hands the third and fourth over after the main pair.
+TEST (CorvaneSideChain, StandaloneKeysFromTheDevicesThirdAndFourthInputs)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    WatchedProduct product;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto& p = product.processor;
+
+    p.setPlayConfigDetails (4, 2, rate, block);
+    ASSERT_EQ (p.getTotalNumInputChannels(), 2) << "the main bus stays stereo";
+    for (const auto& [id, value] : compressing)
+        p.parameterTree().getParameter (id)->setValueNotifyingHost (value);
+    p.parameterTree().getParameter ("sideChain")->setValueNotifyingHost (1.0f);
+    p.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> work (4, block);
+    juce::MidiBuffer midi;
+    for (int frame = 0; frame < 48000; frame += block)
+    {
+        const int n = std::min (block, 48000 - frame);
+        juce::AudioBuffer<float> view (work.getArrayOfWritePointers(), 4, n);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            view.copyFrom (ch, 0, quietMain, ch, frame, n);
+            view.copyFrom (2 + ch, 0, loudKey, ch, frame, n);
+        }
+        p.processBlock (view, midi);
+        ASSERT_EQ (view.getMagnitude (2, 0, n) + view.getMagnitude (3, 0, n), 0.0f) << "the device's outputs 3 and 4 stay silent";
+    }
+    EXPECT_NEAR (product.port->gainReductionDb(), lawReductionDb (compressing), 0.05f);
+    EXPECT_FALSE (p.isSideChainUnheard());
 }
 
 TEST (CorvaneSideChain, SilentOrMissingKeyCompressesNothingAndOnlyMissingOneIsReported)
