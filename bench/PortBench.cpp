@@ -67,6 +67,51 @@ BENCHMARK (portProcess)
 
 namespace
 {
+// The same programme with a side-chain input that holds a louder tone a
+// fifth above, EXT SC off (0) or on (1): off must cost what no key costs.
+void portProcessKeyed (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const int block = static_cast<int> (state.range (1));
+    auto values = quillmoor::hw::normalisedDefaults (hwcorvanecomp::table());
+    values[hwcorvanecomp::sideChainParam] = static_cast<float> (state.range (2));
+
+    hwcorvanecomp::HwCorvaneCompPort port;
+    port.prepare (rate, block);
+
+    std::vector<float> sourceL (static_cast<size_t> (rate)), sourceR (sourceL.size());
+    std::vector<float> keyL (sourceL.size()), keyR (sourceL.size());
+    fillProgramme (sourceL, sourceR, rate);
+    fillProgramme (keyL, keyR, rate * 2.0 / 3.0);
+    std::vector<float> left (static_cast<size_t> (block)), right (left.size());
+
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        if (position + static_cast<size_t> (block) > sourceL.size())
+            position = 0;
+        std::copy_n (sourceL.begin() + static_cast<long> (position), block, left.begin());
+        std::copy_n (sourceR.begin() + static_cast<long> (position), block, right.begin());
+
+        port.apply (values.data());
+        port.processKeyed (left.data(), right.data(), keyL.data() + position, keyR.data() + position, block);
+        benchmark::DoNotOptimize (left.data());
+        position += static_cast<size_t> (block);
+    }
+
+    const double frames = static_cast<double> (state.iterations()) * block;
+    state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (portProcessKeyed)
+    ->ArgsProduct ({ { 48000, 96000 }, { 32, 128, 1024 }, { 0, 1 } })
+    ->ArgNames ({ "rate", "block", "sideChain" })
+    ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
 void portPrepare (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
