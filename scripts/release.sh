@@ -15,7 +15,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 usage() {
-    sed -n '7,8p' "${BASH_SOURCE[0]}" | sed 's/^# *//'
+    echo "usage: scripts/release.sh [--sign KEY_FILE --notes NOTES.txt [--url ADDRESS]]"
 }
 
 fail() {
