@@ -61,6 +61,6 @@ find "$stage" -type f ! -perm -u+x -exec chmod 644 {} +
 
 mkdir -p "$out"
 tar --create --format=gnu --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
-    --directory="$work" "$top" | gzip -9 --no-name >"$archive.partial"
+    --directory="$work" "$top" | gzip --no-name >"$archive.partial"
 mv "$archive.partial" "$archive"
 echo "$archive"

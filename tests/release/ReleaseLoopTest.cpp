@@ -18,6 +18,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 using namespace quillmoor;
 using namespace quillmoor::test;
 using namespace quillmoor::update;
@@ -112,12 +114,13 @@ protected:
         return into.getChildFile (file.getFileName().upToLastOccurrenceOf (".tar.gz", false, false));
     }
 
-    /** Runs the unpacked install.sh with the given home and arguments. */
-    static Ran install (const juce::File& unpacked, const juce::File& home, const juce::StringArray& args = {},
-                        const juce::String& script = "install.sh")
+    /** Runs one of the unpacked scripts with the given home, arguments and further "NAME=value" settings. */
+    static Ran runScript (const juce::File& unpacked, const char* script, const juce::File& home,
+                          const juce::StringArray& args = {}, const juce::StringArray& settings = {})
     {
-        juce::StringArray command { "env", "HOME=" + home.getFullPathName(), "sh",
-                                    unpacked.getChildFile (script).getFullPathName() };
+        juce::StringArray command { "env", "HOME=" + home.getFullPathName() };
+        command.addArray (settings);
+        command.addArray ({ "sh", unpacked.getChildFile (script).getFullPathName() });
         command.addArray (args);
         return run (command);
     }
@@ -191,7 +194,7 @@ TEST_F (ReleaseOnThisMachine, InstallScriptReplacesAnOlderCopyInstallsForEveryUs
     const auto stale = vst3.getChildFile ("Contents/stale.so");
     ASSERT_TRUE (stale.create().wasOk());
 
-    auto ran = install (unpacked, home);
+    auto ran = runScript (unpacked, "install.sh", home);
     ASSERT_EQ (ran.exitCode, 0) << ran.output;
     EXPECT_TRUE (ran.output.contains ("  " + vst3.getFullPathName() + "\n")) << ran.output;
     EXPECT_FALSE (stale.exists()) << "the older copy's files stayed in the new bundle";
@@ -201,7 +204,7 @@ TEST_F (ReleaseOnThisMachine, InstallScriptReplacesAnOlderCopyInstallsForEveryUs
     SCOPED_TRACE ("for every user");
     const auto root = scratch.getChildFile ("root");
     ScopedVariable destdir ("DESTDIR", root);
-    ran = install (unpacked, home, { "--system" });
+    ran = runScript (unpacked, "install.sh", home, { "--system" });
     ASSERT_EQ (ran.exitCode, 0) << ran.output;
     EXPECT_TRUE (root.getChildFile ("usr/local/lib/vst3").getChildFile (bundle (".vst3")).isDirectory());
     EXPECT_TRUE (root.getChildFile ("usr/local/lib/lv2").getChildFile (bundle (".lv2")).isDirectory());
@@ -209,22 +212,27 @@ TEST_F (ReleaseOnThisMachine, InstallScriptReplacesAnOlderCopyInstallsForEveryUs
     SCOPED_TRACE ("a system folder that cannot be one");
     const auto lv2 = root.getChildFile ("usr/local/lib/lv2");
     ASSERT_TRUE (lv2.deleteRecursively() && lv2.create().wasOk());
-    ran = install (unpacked, home, { "--system" });
+    ran = runScript (unpacked, "install.sh", home, { "--system" });
     EXPECT_EQ (ran.exitCode, 1);
     EXPECT_EQ (ran.output.fromFirstOccurrenceOf ("\n", false, false),
                "  " + root.getChildFile ("usr/local/lib/vst3").getChildFile (bundle (".vst3")).getFullPathName()
                    + "\ninstall.sh: could not write to " + lv2.getFullPathName() + "; for --system, run it with sudo\n");
 
     SCOPED_TRACE ("an option it does not know");
-    ran = install (unpacked, home, { "--everywhere" });
+    ran = runScript (unpacked, "install.sh", home, { "--everywhere" });
     EXPECT_EQ (ran.exitCode, 2);
     EXPECT_TRUE (ran.output.startsWith ("usage: ./install.sh [--system]")) << ran.output;
 
+    // Only root can be there through sudo.
+    SCOPED_TRACE ("for you, under sudo");
+    ran = runScript (unpacked, "install.sh", home, {}, { "SUDO_USER=someone" });
+    EXPECT_EQ (ran.exitCode, ::geteuid() == 0 ? 1 : 0) << ran.output;
+
     SCOPED_TRACE ("uninstalled twice");
-    ran = install (unpacked, home, {}, "uninstall.sh");
+    ran = runScript (unpacked, "uninstall.sh", home);
     ASSERT_EQ (ran.exitCode, 0) << ran.output;
     EXPECT_FALSE (vst3.exists());
-    ran = install (unpacked, home, {}, "uninstall.sh");
+    ran = runScript (unpacked, "uninstall.sh", home);
     EXPECT_EQ (ran.exitCode, 0);
     EXPECT_TRUE (ran.output.contains ("nothing to remove")) << ran.output;
 }
@@ -286,10 +294,11 @@ TEST_F (ReleaseOnThisMachine, UpdateLoopInstallsTheNewerArchiveThePluginDownload
     EXPECT_EQ (checker.card().title, "Checking the download" + ellipsis);
     ASSERT_TRUE (waitFor (UpdateChecker::installerOpen)) << checker.card().title << ": " << checker.card().body;
     ASSERT_EQ (launched, juce::StringArray { downloaded.getFullPathName() });
+    EXPECT_EQ (checker.progressText().second, 1.0) << "the bar did not reach the end";
 
     // What the desktop was handed is what a user unpacks and installs.
     const auto home = scratch.getChildFile ("home");
-    const auto ran = install (unpack (downloaded, scratch.getChildFile ("unpacked")), home);
+    const auto ran = runScript (unpack (downloaded, scratch.getChildFile ("unpacked")), "install.sh", home);
     ASSERT_EQ (ran.exitCode, 0) << ran.output;
 
     for (const auto& installed : { home.getChildFile (".vst3").getChildFile (bundle (".vst3")),

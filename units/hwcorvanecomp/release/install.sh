@@ -37,6 +37,9 @@ if [ "$scope" = system ]; then
     lv2_dir=${DESTDIR:-}/usr/local/lib/lv2
     sudo_hint="; for --system, run it with sudo"
 else
+    # sudo would put it into root's own folders, where no host of yours looks.
+    [ "$(id -u)" != 0 ] || [ -z "${SUDO_USER:-}" ] \
+        || fail "run it without sudo to $action it for you, or with --system for every user"
     [ -n "${HOME:-}" ] || fail "HOME is not set, so there is no folder of yours to use"
     vst3_dir=$HOME/.vst3
     lv2_dir=$HOME/.lv2
