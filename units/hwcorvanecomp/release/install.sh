@@ -47,7 +47,9 @@ else
 fi
 
 set -- "$here"/*.vst3 "$here"/*.lv2
-[ -d "$1" ] && [ -d "$2" ] || fail "no VST3 and LV2 bundles next to this script; unpack the whole archive and run it from there"
+if [ ! -d "$1" ] || [ ! -d "$2" ]; then
+    fail "no VST3 and LV2 bundles next to this script; unpack the whole archive and run it from there"
+fi
 
 # The folder a bundle belongs in, by its kind.
 folder_for() {
@@ -63,11 +65,14 @@ install_bundle() {
     folder=$(folder_for "$1")
     name=$(basename -- "$1")
     partial="$folder/.$name.partial"
-    mkdir -p -- "$folder" 2>/dev/null && rm -rf -- "$partial" 2>/dev/null \
-        && cp -R -- "$1" "$partial" 2>/dev/null && chmod -R u+rwX,go+rX,go-w -- "$partial" \
-        || { rm -rf -- "$partial" 2>/dev/null; fail "could not write to $folder$sudo_hint"; }
-    rm -rf -- "${folder:?}/$name" && mv -- "$partial" "$folder/$name" \
-        || fail "could not replace $folder/$name$sudo_hint"
+    if ! { mkdir -p -- "$folder" && rm -rf -- "$partial" && cp -R -- "$1" "$partial" \
+            && chmod -R u+rwX,go+rX,go-w -- "$partial"; } 2>/dev/null; then
+        rm -rf -- "$partial" 2>/dev/null || true
+        fail "could not write to $folder$sudo_hint"
+    fi
+    if ! { rm -rf -- "${folder:?}/$name" && mv -- "$partial" "$folder/$name"; }; then
+        fail "could not replace $folder/$name$sudo_hint"
+    fi
     echo "  $folder/$name"
 }
 
