@@ -44,7 +44,8 @@ for built in "$vst3" "$lv2" "$standalone"; do
     cp -R "$built" "$stage/"
 done
 cp "$extras/install.sh" "$extras/uninstall.sh" "$stage/"
-sed "s/@VERSION@/$version/g" "$extras/README.txt" >"$stage/README.txt"
+sed -e "s/@VERSION@/$version/g" -e "s|@SOURCE@|https://$host/$code-$version-source.tar.gz|g" \
+    "$extras/README.txt" >"$stage/README.txt"
 
 for doc in LICENSE notices/THIRD-PARTY-NOTICES.txt; do
     if [[ -f "$root/$doc" ]]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes a release for Linux: a Release build of the plug-in in build-release/,
 # dated by the last commit so that the same commit builds the same bytes, then
-# the archive users download in build-release/dist/. With --sign it also
-# writes the signed update manifest that offers that archive.
+# the archive users download and the source archive of the commit in
+# build-release/dist/. With --sign it also writes the signed update manifest
+# that offers that archive.
 #
 #   scripts/release.sh
 #   scripts/release.sh --sign KEY_FILE --notes NOTES.txt [--url ADDRESS]
@@ -42,7 +43,10 @@ done
 [[ -z "$key" || -f "$key" ]] || fail "$key is not a file"
 [[ -z "$notes" || -f "$notes" ]] || fail "$notes is not a file"
 
+# The plug-in is published with the source it was built from, so a signed
+# release must be one commit.
 if [[ -n "$(git status --porcelain --untracked-files=no)" ]]; then
+    [[ -z "$key" ]] || fail "the working tree has uncommitted changes; commit them before a release is signed"
     echo "release: the working tree has uncommitted changes; this is not a release of any one commit" >&2
 fi
 
@@ -57,9 +61,15 @@ cmake --build "$build" --parallel "$(nproc)" --target HwCorvaneComp_All quillmoo
 . "$build/release/product.env"
 archive="$(bash scripts/release-archive.sh "$build/release/product.env" "$version" "$build/dist")"
 
+# The source of the commit, in the same fixed form: git dates every entry by the commit.
+source_archive="$build/dist/$code-$version-source.tar.gz"
+git archive --format=tar --prefix="$code-$version-source/" HEAD | gzip --no-name >"$source_archive"
+
 echo
-echo "Archive   $archive"
-echo "          $(stat -c %s "$archive") bytes, sha256 $(sha256sum "$archive" | cut -d' ' -f1)"
+for file in "$archive" "$source_archive"; do
+    echo "$file"
+    echo "    $(stat -c %s "$file") bytes, sha256 $(sha256sum "$file" | cut -d' ' -f1)"
+done
 
 [[ -n "$key" ]] || exit 0
 
@@ -67,7 +77,8 @@ manifest="$build/dist/manifest.json"
 "$build/tools/manifest/quillmoor_manifest" release "$key" "$archive" "$manifest" \
     --product "$code" --name "$name" --version "$version" --notes "$notes" \
     --url "${url:-https://$host/$(basename "$archive")}" --page "$page"
-echo "Manifest  $manifest"
+echo "$manifest"
 echo
-echo "Publish: upload the archive to its address first, then the manifest to"
+echo "Publish: upload the archive to its address and the source archive to"
+echo "https://$host/$(basename "$source_archive") first, then the manifest to"
 echo "https://$host/updates/manifest.json."

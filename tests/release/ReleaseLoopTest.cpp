@@ -184,6 +184,12 @@ TEST_F (ReleaseOnThisMachine, ArchiveIsTheSameOnEveryRunWithFixedTimesOwnersAndM
 
     for (const auto& [path, mode] : expected)
         EXPECT_EQ (modes[path], mode) << "\"" << path << "\"";
+
+    // The binaries go out under the GPL, so their README says where this release's source is.
+    const auto readme = run ({ "tar", "-xzOf", archive.getFullPathName(), top + "README.txt" });
+    EXPECT_TRUE (readme.output.startsWith (name + " " + version + " for Linux")) << readme.output;
+    EXPECT_TRUE (readme.output.contains ("https://" + product["host"] + "/hwcorvanecomp-" + version + "-source.tar.gz\n"))
+        << readme.output;
 }
 
 TEST_F (ReleaseOnThisMachine, InstallScriptReplacesAnOlderCopyInstallsForEveryUserAndSaysWhenItCannot)
