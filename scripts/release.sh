@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes a release for Linux: a Release build of the plug-in in build-release/,
-# dated by the last commit so that the same commit builds the same bytes, then
+# Makes a release for Linux: a clean Release build of the plug-in in
+# build-release/, dated by the last commit so that the same commit builds the
+# same bytes, then
 # the archive users download and the source archive of the commit in
 # build-release/dist/. With --sign it also writes the signed update manifest
 # that offers that archive.
@@ -54,6 +55,9 @@ bash scripts/setup.sh
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 export CCACHE_BASEDIR="$root"
 build="$root/build-release"
+# Always from scratch: an object built earlier would keep the build time it was
+# compiled with, which the build cannot see has changed.
+rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUILLMOOR_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target HwCorvaneComp_All quillmoor_manifest
 
