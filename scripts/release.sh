@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Makes a release for Linux: a clean Release build of the plug-in in
 # build-release/, dated by the last commit so that the same commit builds the
-# same bytes, then
-# the archive users download and the source archive of the commit in
-# build-release/dist/. With --sign it also writes the signed update manifest
-# that offers that archive.
+# same bytes, then the archive users download and the source archive of the
+# commit in build-release/dist/. With --sign it also writes the signed update
+# manifest that offers that archive.
 #
 #   scripts/release.sh
 #   scripts/release.sh --sign KEY_FILE --notes NOTES.txt [--url ADDRESS]
