@@ -91,6 +91,30 @@ TEST_F (HarmonicsDisplayTest, KeepsTheLastToneWhenTheOutputFallsSilent)
     EXPECT_EQ (display.bins[100], -140.0f) << "the spectrum line shows the silent block";
 }
 
+TEST_F (HarmonicsDisplayTest, DrawsTheSpectrumLineAndABarAtTheFundamental)
+{
+    // A tone over a noise floor near -80 dB per bin, which puts the line well above the plot's bottom.
+    auto history = sineHistory (1000.0, -6.0f);
+    juce::Random noise (7);
+    for (auto& v : history)
+        v += 0.003f * (2.0f * noise.nextFloat() - 1.0f) * 1.7f;
+    display.feed (historyFeed (history));
+    display.setSize (400, 196);
+    const auto image = render (display);
+
+    const auto g = display.glass();
+    const juce::Rectangle<float> plot (g.getX(), g.getY(), g.getWidth() - 30.0f, g.getHeight() - 12.0f);
+    const auto lineIn = [&] (float hz, float from, float to) {
+        const int x = juce::roundToInt (logFrequencyX (plot, hz));
+        for (int y = juce::roundToInt (from); y < juce::roundToInt (to); ++y)
+            if (image.getPixelAt (x, y).getAlpha() > 60)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (lineIn (700.0f, plot.getY(), plot.getBottom() - 0.1f * plot.getHeight())) << "the spectrum line over the noise";
+    EXPECT_TRUE (lineIn (1000.0f, plot.getBottom() - 0.5f * plot.getHeight(), plot.getBottom() - 2.0f)) << "the fundamental's bar";
+}
+
 /** Two periods of 48 samples of the 0.5 test sine, and an output made from it. */
 SineCapture captureOf (float (*shape) (float))
 {

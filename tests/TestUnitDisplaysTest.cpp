@@ -113,6 +113,9 @@ TEST_F (TestUnitDisplaysTest, DraggingTheEqNodeSetsTheBandAsOneUndoStepAndTheCur
     EXPECT_NEAR (eq.responseAt (4000.0f), 9.0f, 0.3f);
     EXPECT_NEAR (eq.responseAt (400.0f), 0.0f, 0.5f);
     EXPECT_LT (eq.nodeArea (0).getCentre().getDistanceFrom (target), 3.0f);
+    const auto image = render (eq);
+    for (float hz : { 300.0f, 2500.0f, 4000.0f * 1.3f })
+        EXPECT_TRUE (tracedNear (image, { eq.xFor (hz), eq.yFor (eq.responseAt (hz)) })) << "the curve is drawn at " << hz;
 
     undo.undo();
     EXPECT_NEAR (freq->convertFrom0to1 (freq->getValue()), 1000.0f, 1.0f);

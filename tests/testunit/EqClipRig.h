@@ -18,7 +18,7 @@ namespace quillmoor::testing
 struct EqClipRig
 {
     /** Flexible displays get this width in the row. */
-    static constexpr float flexibleWidth = 240.0f;
+    static constexpr float flexibleWidth = 300.0f;
 
     EqClipRig()
     {

@@ -406,13 +406,9 @@ void EqCurveDisplay::paintResponse (juce::Graphics& g) const
     if (response.size() < 2 || ! traceOn ("traceCurve"))
         return;
     juce::Path curve;
-    for (const auto& [hz, db] : response)
-    {
-        if (curve.isEmpty())
-            curve.startNewSubPath (xFor (hz), yFor (db));
-        else
-            curve.lineTo (xFor (hz), yFor (db));
-    }
+    curve.startNewSubPath (xFor (response.front().first), yFor (response.front().second));
+    for (size_t i = 1; i < response.size(); ++i)
+        curve.lineTo (xFor (response[i].first), yFor (response[i].second));
     paintResponseCurve (g, curve, yFor (0.0f), xFor (response.front().first), xFor (response.back().first), theme().traceA, 0.1f, 2.1f);
 }
 

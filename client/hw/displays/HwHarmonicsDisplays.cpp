@@ -115,16 +115,18 @@ void HarmonicsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
 
     const double binHz = sampleRate / Spectrum::size;
     juce::Path spectrum;
+    bool started = false;
     for (int k = 1; k < Spectrum::bins; ++k)
     {
         const auto hz = static_cast<float> (k * binHz);
         if (hz < 20.0f || hz > 20000.0f)
             continue;
         const juce::Point<float> p (x (hz), y (bins[static_cast<size_t> (k)]));
-        if (spectrum.isEmpty())
-            spectrum.startNewSubPath (p);
-        else
+        if (started)
             spectrum.lineTo (p);
+        else
+            spectrum.startNewSubPath (p);
+        started = true;
     }
     g.setColour (t.traceB.withAlpha (0.45f));
     g.strokePath (spectrum, juce::PathStrokeType (1.0f));
