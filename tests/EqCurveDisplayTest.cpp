@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace
@@ -171,6 +173,35 @@ TEST_F (EqCurveDisplayTest, OverlappingNodesGiveTheClickToTheLaterBandAndAHidden
     // A hidden node is an empty box at the origin; a click there takes nothing either.
     display.mouseDown (eventAt (display, { 1.0f, 1.0f }));
     EXPECT_EQ (display.dragBand, -1);
+}
+
+TEST_F (EqCurveDisplayTest, SpectraHoldTheirPeaksAndFallOneAndAHalfDecibelsPerTick)
+{
+    std::vector<float> tone (8192), silence (8192, 0.0f);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 1500.0 * static_cast<double> (i) / 48000.0));
+    UiFeed feed;
+    feed.sampleRate = 48000.0;
+    feed.inMid = tone.data();
+    feed.historyLength = static_cast<int> (tone.size());
+    feed.newSamples = 1600;
+
+    // Without an output history the output reads as silence.
+    display.feed (feed);
+    ASSERT_TRUE (display.hasSpectrum);
+    const auto peak = static_cast<size_t> (std::max_element (display.pre.begin(), display.pre.end()) - display.pre.begin());
+    EXPECT_EQ (peak, 128u) << "1.5 kHz sits on bin 128 at 48 kHz";
+    EXPECT_NEAR (display.pre[peak], -6.0f, 0.1f);
+    EXPECT_EQ (*std::max_element (display.post.begin(), display.post.end()), -140.0f);
+
+    feed.newSamples = 0;
+    display.feed (feed);
+    EXPECT_NEAR (display.pre[peak], -6.0f, 0.1f) << "a tick without samples leaves the spectra alone";
+    feed.newSamples = 1600;
+    feed.inMid = feed.outMid = silence.data();
+    display.feed (feed);
+    display.feed (feed);
+    EXPECT_NEAR (display.pre[peak], -9.0f, 0.1f);
 }
 
 TEST_F (EqCurveDisplayTest, StripOnlyInATallGlassAndThePlotMakesRoomForIt)
