@@ -162,8 +162,10 @@ TEST_F (TestUnitDisplaysTest, WaveshaperDrawsThePortsStaticCurveAndTheLiveDotSit
 
     const auto g = shaper.glass();
     const float half = std::min (g.getWidth() - 16.0f, g.getHeight() - 10.0f) / 2;
-    const float k = shaper.scale();
-    const auto at = [&] (float x, float y) { return juce::Point<float> (g.getCentreX() + half * x / k, g.getCentreY() - half * y / k); };
+    const auto at = [&] (float x, float y) {
+        const float k = shaper.scale();
+        return juce::Point<float> (g.getCentreX() + half * x / k, g.getCentreY() - half * y / k);
+    };
     const auto image = render (shaper);
     for (float x : { -0.45f, -0.2f, 0.1f, 0.3f, 0.45f })
         EXPECT_TRUE (tracedNear (image, at (x, softClip (x, 12.0f)))) << x;
@@ -174,6 +176,14 @@ TEST_F (TestUnitDisplaysTest, WaveshaperDrawsThePortsStaticCurveAndTheLiveDotSit
     const auto [in, out] = shaper.liveDot();
     EXPECT_NEAR (in, 0.3f, 0.04f);
     EXPECT_NEAR (out, softClip (in, 12.0f), 1e-4f);
+
+    // Bypassed, the probe captures the clean sine: a straight diagonal on the identity line.
+    rig.processor.getBypassParameter()->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (rig.measure());
+    EXPECT_EQ (c.output, c.input);
+    const auto clean = render (shaper);
+    for (float x : { -0.4f, 0.2f, 0.45f })
+        EXPECT_TRUE (tracedNear (clean, at (x, x))) << x;
 }
 
 TEST_F (TestUnitDisplaysTest, WaveformSpansTwoPeriodsOfTheTestAndTheClippedSine)

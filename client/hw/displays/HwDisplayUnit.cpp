@@ -367,12 +367,19 @@ bool DisplayUnit::waitForCurve (int timeoutMs)
 {
     const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
     const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    const auto until = [&] (const std::function<bool()>& done) {
+    // A probe may finish between a round's take and the look at its state; a
+    // probe seen idle is taken from once more, so an older result is never
+    // mistaken for the one just requested.
+    const auto until = [&] (const std::function<bool()>& idle, const std::function<bool()>& has) {
         for (;;)
         {
             updateCurve (rate);
-            if (done())
-                return true;
+            if (idle())
+            {
+                updateCurve (rate);
+                if (has())
+                    return true;
+            }
             if (juce::Time::getMillisecondCounterHiRes() >= deadline)
                 return false;
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -380,13 +387,14 @@ bool DisplayUnit::waitForCurve (int timeoutMs)
     };
     const auto idle = [] (const auto& probe) { return ! probe->isBusy() && ! probe->isPending(); };
     if (processDisplay != nullptr
-        && ! until ([&] { return processDisplay->hasCurves() && std::all_of (processProbes.begin(), processProbes.end(), idle); }))
+        && ! until ([&] { return std::all_of (processProbes.begin(), processProbes.end(), idle); },
+                    [&] { return processDisplay->hasCurves(); }))
         return false;
-    if (sineProbe != nullptr && ! until ([&] { return ! capture.input.empty() && idle (sineProbe); }))
+    if (sineProbe != nullptr && ! until ([&] { return idle (sineProbe); }, [&] { return ! capture.input.empty(); }))
         return false;
-    if (eqProbe != nullptr && ! until ([&] { return ! eqDisplay->response.empty() && idle (eqProbe); }))
+    if (eqProbe != nullptr && ! until ([&] { return idle (eqProbe); }, [&] { return ! eqDisplay->response.empty(); }))
         return false;
-    return curveProbe == nullptr || until ([&] { return hasCurve() && idle (curveProbe); });
+    return curveProbe == nullptr || until ([&] { return idle (curveProbe); }, [&] { return hasCurve(); });
 }
 
 void DisplayUnit::toggleTrace (const juce::String& key)
