@@ -115,6 +115,23 @@ TEST_F (HarmonicsDisplayTest, DrawsTheSpectrumLineAndABarAtTheFundamental)
     EXPECT_TRUE (lineIn (1000.0f, plot.getBottom() - 0.5f * plot.getHeight(), plot.getBottom() - 2.0f)) << "the fundamental's bar";
 }
 
+TEST_F (HarmonicsDisplayTest, BarsEndAtTwentyKilohertz)
+{
+    // A 3 kHz fundamental has its sixth harmonic at 18 kHz; the seventh, at 21 kHz, is not drawn.
+    display.setSize (400, 196);
+    display.fundamentalHz = 3000.0f;
+    display.harmonics.fill (-20.0f);
+    const auto image = render (display);
+    const auto g = display.glass();
+    const juce::Rectangle<float> plot (g.getX(), g.getY(), g.getWidth() - 30.0f, g.getHeight() - 12.0f);
+    const auto barAt = [&] (float hz) {
+        return image.getPixelAt (juce::roundToInt (logFrequencyX (plot, hz)), juce::roundToInt (plot.getBottom() - 10.0f)).getAlpha() > 200;
+    };
+    EXPECT_TRUE (barAt (3000.0f));
+    EXPECT_TRUE (barAt (18000.0f));
+    EXPECT_FALSE (barAt (21000.0f));
+}
+
 /** Two periods of 48 samples of the 0.5 test sine, and an output made from it. */
 SineCapture captureOf (float (*shape) (float))
 {

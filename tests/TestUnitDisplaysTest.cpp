@@ -85,6 +85,31 @@ TEST_F (TestUnitDisplaysTest, EveryKindIsARealDisplayAndEveryProbeDelivers)
     EXPECT_TRUE (readouts.lines[0].text().endsWith (" %")) << readouts.lines[0].text();
 }
 
+TEST_F (TestUnitDisplaysTest, AnEqWithoutATransferDisplayHasTheCurveProbeAndASineViewItsOwnChips)
+{
+    using K = hw::DisplayKind;
+    hw::DisplayUnit eqOnly (rig.processor, rig.host, rig.lnf, rig.layout, { K::readouts, K::eqCurve });
+    EXPECT_EQ (eqOnly.captionLine, juce::String (juce::CharPointer_UTF8 ("RESPONSE \xc2\xb7 SPECTRUM")));
+    ASSERT_EQ (eqOnly.traceKeys.size(), 3u);
+    EXPECT_EQ (eqOnly.traceKeys[0].key, "tracePre");
+    EXPECT_EQ (eqOnly.traceKeys[2].key, "traceCurve");
+    EXPECT_EQ (eqOnly.eqProbe, nullptr);
+    EXPECT_NE (eqOnly.sineProbe, nullptr) << "the distortion readout line needs the sine probe";
+    ASSERT_TRUE (eqOnly.waitForCurve (60000));
+    EXPECT_TRUE (eqOnly.hasCurve());
+    EXPECT_EQ (eqOnly.eqDisplay->response.size(), 241u) << "the curve probe measured the response";
+
+    hw::DisplayUnit sine (rig.processor, rig.host, rig.lnf, rig.layout, { K::waveform, K::harmonicBars });
+    juce::StringArray chips;
+    for (const auto& k : sine.traceKeys)
+        chips.add (k.key);
+    EXPECT_EQ (chips.joinIntoString (" "), "traceIn traceOut traceHarm");
+    EXPECT_EQ (sine.curveProbe, nullptr);
+    ASSERT_TRUE (sine.waitForCurve (60000));
+    for (auto* d : sine.sineDisplays)
+        EXPECT_EQ (d->capture.input.size(), 96u) << d->title;
+}
+
 TEST_F (TestUnitDisplaysTest, DraggingTheEqNodeSetsTheBandAsOneUndoStepAndTheCurveFollows)
 {
     ASSERT_TRUE (rig.measure());
