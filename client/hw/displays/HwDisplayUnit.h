@@ -95,13 +95,13 @@ public:
     juce::StringArray groups;                            ///< group word of each control
     std::vector<float> dividers;                         ///< x of the separators between displays
     std::vector<TraceKey> traceKeys;                     ///< the header's trace switches
-    std::unique_ptr<BasicProbeWorker<ProbeCurve>> curveProbe;
+    std::unique_ptr<BasicProbeWorker<ProbeCurve>> curveProbe;   ///< transfer probe, or response probe for an EQ alone
     TransferDisplay* transferDisplay = nullptr;
     std::unique_ptr<SineProbe> sineProbe;                ///< for the sine displays and readout lines that show distortion
     std::vector<SineCaptureDisplay*> sineDisplays;       ///< every display that draws the sine capture
     SineCapture capture;                                 ///< the latest sine capture
     juce::String sineKey;
-    EqCurveDisplay* eqDisplay = nullptr;
+    EqCurveDisplay* eqDisplay = nullptr;                 ///< the EQ curve display, when the unit has one
     bool stacked = false;                                ///< beside a tall faceplate instead of below it
     juce::String curveKey;
     ProcessCurveDisplay* processDisplay = nullptr;

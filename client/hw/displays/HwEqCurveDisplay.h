@@ -19,6 +19,7 @@ public:
 
     explicit EqCurveDisplay (const LookAndFeel& look);
 
+    /** Analyses the input and output histories into peak-held spectra. */
     void feed (const UiFeed& feed) override;
     bool wantsSamples() const override { return true; }
     std::vector<std::pair<juce::String, juce::String>> traceKeys() const override;
@@ -71,15 +72,15 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseMove (const juce::MouseEvent& e) override;
 
-    Spectrum analysis;
+    Spectrum analysis;                              ///< the transform both spectra share
     std::array<float, Spectrum::bins> rawPre {};    ///< the input spectrum of the last tick, dB
     std::array<float, Spectrum::bins> rawPost {};   ///< the output spectrum of the last tick, dB
     std::array<float, Spectrum::bins> pre {};       ///< the shown, peak-held input spectrum, dB
     std::array<float, Spectrum::bins> post {};      ///< the shown, peak-held output spectrum, dB
-    double sampleRate = 44100.0;
+    double sampleRate = 44100.0;                    ///< the rate of the analysed samples
     bool hasSpectrum = false;                       ///< a spectrum has been computed
     Curve response;                                 ///< the measured response, (Hz, dB)
-    std::vector<FaceSpec::EqBand> bands;
+    std::vector<FaceSpec::EqBand> bands;            ///< the unit's bands, in card order
     float rangeDb = 18.0f;                          ///< half-height of the plot, dB
     ParamLookup bandParam;                          ///< the parameter lookup given with the bands
     int dragBand = -1;                              ///< the band being dragged, -1 for none

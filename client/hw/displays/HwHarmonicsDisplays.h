@@ -24,10 +24,10 @@ public:
     bool wantsSamples() const override { return true; }
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
 
-    Spectrum analysis;
+    Spectrum analysis;                                  ///< the output's transform
     std::array<float, Spectrum::bins> bins {};          ///< the latest output spectrum, dB
     std::array<float, harmonicCount> harmonics {};      ///< levels of harmonics 1..10, dB; 1 is the fundamental
-    double sampleRate = 44100.0;
+    double sampleRate = 44100.0;                        ///< the rate of the analysed samples
     float fundamentalHz = 0.0f;                         ///< the tracked fundamental; 0 until one is found
 
 private:
