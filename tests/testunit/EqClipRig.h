@@ -76,12 +76,12 @@ struct EqClipRig
     static constexpr double rate = 48000.0;
     static constexpr int block = 1600;   // one editor tick of audio
 
-    hw::UnitSpec spec = eqClipUnit();
-    hw::Processor processor { spec };
+    hw::UnitSpec description = eqClipUnit();
+    hw::Processor processor { description };
     hw::LookAndFeel lnf { hw::Theme() };
     facerig::HostDouble host;
     hw::FaceLayout layout;
-    hw::DisplayUnit unit { processor, host, lnf, layout, spec.face.displays };
+    hw::DisplayUnit unit { processor, host, lnf, layout, description.face.displays };
     hw::FeedCollector collector;
     long t = 0;
 };

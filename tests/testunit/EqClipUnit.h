@@ -24,7 +24,7 @@ class EqClipPort : public hw::Port
 {
 public:
     /** The unit's parameter order: drive, eqFreq, eqGain, eqQ, eqOn. */
-    explicit EqClipPort (std::vector<hw::ParamSpec> specs) : params (std::move (specs)) {}
+    explicit EqClipPort (std::vector<hw::ParamSpec> parameters) : params (std::move (parameters)) {}
 
     void prepare (double sampleRate, int) override { rate = sampleRate; design(); stop(); }
     void reconfigure (double sampleRate, int blockSize) override { prepare (sampleRate, blockSize); }

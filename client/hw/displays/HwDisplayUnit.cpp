@@ -27,10 +27,10 @@ std::vector<DisplayUnit::TraceKey> harmonicsTraces()
 }
 
 /** A response probe that lets the unit's ramps settle for its responseSetting, or 0.3 s without one. */
-std::unique_ptr<ResponseProbe> makeResponseProbe (const UnitSpec& spec)
+std::unique_ptr<ResponseProbe> makeResponseProbe (const UnitSpec& unit)
 {
-    auto probe = std::make_unique<ResponseProbe> (spec);
-    probe->preRollSeconds = spec.face.responseSetting > 0.0f ? spec.face.responseSetting : 0.3f;
+    auto probe = std::make_unique<ResponseProbe> (unit);
+    probe->preRollSeconds = unit.face.responseSetting > 0.0f ? unit.face.responseSetting : 0.3f;
     return probe;
 }
 } // namespace
