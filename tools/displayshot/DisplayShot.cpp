@@ -7,6 +7,7 @@
 #include "HwCorvaneCompUnit.h"
 #include "HwLevelDisplays.h"
 #include "HwProcessor.h"
+#include "WritePng.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +17,7 @@
 namespace
 {
 using namespace quillmoor::hw;
+using quillmoor::shot::writePng;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
@@ -113,13 +115,6 @@ juce::Image renderRow (std::vector<Shot>& shots, const Theme& theme, float scale
         x += shot.width + gap;
     }
     return image;
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 } // namespace
 
