@@ -1,4 +1,4 @@
-# Renders through the side-chain input of the VST3 and the LV2 bundle: with
+# The side-chain input of the VST3 and the LV2 bundle: both list it, with
 # EXT SC off a key changes nothing, on it changes the output the same way in
 # both formats, and a key of another rate or length is refused in one line.
 #
@@ -14,6 +14,14 @@ function(refused pattern)
         message(FATAL_ERROR "not refused as expected (${status}): ${out}${err}")
     endif()
 endfunction()
+
+# The VST3's bus waits for a host to route it; the LV2's ports are always there.
+foreach(format VST3 LV2)
+    execute_process(COMMAND "${QMHOST}" info "${${format}}" RESULT_VARIABLE status OUTPUT_VARIABLE info ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT info MATCHES "\n  inputs     Input \\(stereo\\), Side Chain \\(stereo[,)]")
+        message(FATAL_ERROR "${format} does not list its side-chain input:\n${info}${err}")
+    endif()
+endforeach()
 
 run("${QMHOST}" demo "${WORK}/loop.wav" --seconds 4 --rate 44100)
 run("${QMHOST}" demo "${WORK}/other-rate.wav" --seconds 4 --rate 48000)
