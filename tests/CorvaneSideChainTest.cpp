@@ -327,4 +327,9 @@ TEST (CorvaneSideChain, BusTakesMonoOrStereoOrNothingAndStartsOff)
     ASSERT_EQ (fresh.getBusCount (true), 2);
     EXPECT_FALSE (fresh.getBus (true, 1)->isEnabled()) << "hosts without routing load the main bus alone";
     EXPECT_EQ (fresh.getBus (true, 1)->getDefaultLayout(), stereo);
+
+    auto plain = hwcorvanecomp::makeUnit();
+    plain.sideChainParam = {};
+    hw::Processor unkeyed (plain);
+    EXPECT_EQ (unkeyed.getBusCount (true), 1) << "a unit without a side-chain switch has no side-chain input";
 }

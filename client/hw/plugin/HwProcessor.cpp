@@ -297,7 +297,8 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     frame.thresholdDb = unitPort->thresholdDb();
     meterTaps.tapOutput (left, right, n, frame, streams);
 
-    // The Standalone's extra channels were silent outputs before they carried a key.
+    // The Standalone's extra channels go back silent: on a device with more
+    // outputs they are its outputs 3 and 4, which must not play the key.
     for (int ch = ownChannels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 }
