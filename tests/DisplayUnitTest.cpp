@@ -1,6 +1,6 @@
 // The product's display unit on a real processor: its displays, caption and
-// trace switches, the Floor key of the advanced strip, the mode line, and
-// the transfer curve measured again on the tick after a knob moves.
+// trace switches, the Floor key and Mix knob of the advanced strip, the mode
+// line, and the transfer curve measured again on the tick after a knob moves.
 
 #include "support/FaceRig.h"
 #include "HwDisplayUnit.h"
@@ -14,10 +14,10 @@ namespace
 {
 using namespace quillmoor;
 
-juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at)
+juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, int buttons = juce::ModifierKeys::leftButtonModifier)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f,
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (buttons), 0.0f, 0.0f, 0.0f, 0.0f,
              0.0f, &c, &c, now, at, now, 1, false };
 }
 
@@ -94,7 +94,7 @@ TEST_F (DisplayUnitTest, TraceSwitchFlipsItsViewPropertyWhichSurvivesAStateRound
 
 TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
 {
-    ASSERT_EQ (unit->controls.size(), 1u);
+    ASSERT_EQ (unit->controls.size(), 2u);
     auto& key = *unit->controls[0];
     EXPECT_EQ (key.controlSpec().param, "noiseFloor");
     EXPECT_EQ (key.controlSpec().label, "FLOOR");
@@ -113,6 +113,37 @@ TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
     EXPECT_EQ (undo.numUndoPoints(), points + 1);
     undo.undo();
     EXPECT_EQ (floor->getValue(), before);
+}
+
+TEST_F (DisplayUnitTest, MixKnobSitsBesideFloorAndTurnsAsOneUndoStepWithItsLearnMenu)
+{
+    ASSERT_EQ (unit->controls.size(), 2u);
+    const auto& floorKey = *unit->controls[0];
+    auto& knob = *unit->controls[1];
+    EXPECT_EQ (knob.controlSpec().param, "mix");
+    EXPECT_EQ (knob.controlSpec().label, "MIX");
+    EXPECT_EQ (knob.controlSpec().kind, hw::ControlSpec::Kind::knob);
+    EXPECT_TRUE (knob.keyLook);
+    EXPECT_TRUE (unit->stripArea().contains (knob.getBounds().toFloat()));
+    EXPECT_GT (knob.getX(), floorKey.getRight()) << "after Floor, in parameter order";
+
+    // Dragged down from 100 %, in one gesture and one undo step.
+    auto* mix = rig.processor.parameterTree().getParameter ("mix");
+    auto& undo = rig.processor.undoHistory();
+    const auto points = undo.numUndoPoints();
+    const auto centre = knob.getLocalBounds().toFloat().getCentre();
+    knob.mouseDown (eventAt (knob, centre));
+    knob.mouseDrag (eventAt (knob, centre.translated (0.0f, 40.0f)));
+    knob.mouseDrag (eventAt (knob, centre.translated (0.0f, 100.0f)));
+    knob.mouseUp (eventAt (knob, centre.translated (0.0f, 100.0f)));
+    EXPECT_LT (mix->getValue(), 0.95f);
+    EXPECT_GT (mix->getValue(), 0.0f);
+    EXPECT_EQ (undo.numUndoPoints(), points + 1);
+    undo.undo();
+    EXPECT_EQ (mix->getValue(), 1.0f);
+
+    knob.mouseDown (eventAt (knob, centre, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (rig.host.menus.contains ("advanced.mix"));
 }
 
 TEST_F (DisplayUnitTest, ModeLineFillsFieldsAndDropsUnknownOnes)
@@ -154,6 +185,23 @@ TEST_F (DisplayUnitTest, TurningThresholdAndRatioBringsANewCurveOnTheTick)
     ASSERT_TRUE (tickUntilNewCurve (hw::Curve (unit->transferDisplay->curve)));
     for (const auto& [in, out] : unit->transferDisplay->curve)
         EXPECT_NEAR (out, in, 0.5f) << in;
+}
+
+TEST_F (DisplayUnitTest, LoweringTheMixLiftsTheCompressedTopOfTheTransferCurve)
+{
+    rig.set ("threshold", 9.0f);
+    rig.set ("ratio", 8.0f);
+    ASSERT_TRUE (tickUntilNewCurve ({}));
+    const auto full = unit->transferDisplay->curve;
+
+    rig.set ("mix", 30.0f);
+    ASSERT_TRUE (tickUntilNewCurve (full));
+    const auto blended = unit->transferDisplay->curve;
+    ASSERT_EQ (blended.size(), full.size());
+    EXPECT_NEAR (blended.front().second, full.front().second, 0.5f) << "below the threshold the branches agree";
+    EXPECT_GT (blended.back().second, full.back().second + 6.0f) << "at full level the dry signal shows through";
+    for (size_t i = 0; i < blended.size(); ++i)
+        EXPECT_LE (blended[i].second, blended[i].first + 0.5f) << "and never above the input at " << blended[i].first << " dB";
 }
 
 TEST_F (DisplayUnitTest, FiveFlexibleDisplaysShareTheRowAndFixedOnesKeepTheirWidth)
