@@ -146,6 +146,35 @@ TEST_F (DisplayUnitTest, MixKnobSitsBesideFloorAndTurnsAsOneUndoStepWithItsLearn
     EXPECT_TRUE (rig.host.menus.contains ("advanced.mix"));
 }
 
+TEST_F (DisplayUnitTest, MixKnobShowsItsValueAsAnArcInsideItsBounds)
+{
+    auto& knob = *unit->controls[1];
+    rig.set ("mix", 30.0f);
+    juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        knob.paintEntireComponent (g, false);
+    }
+
+    // Along the arc's middle, in degrees clockwise from twelve o'clock: lit from
+    // the start of the sweep (-135) to 30 % of it (-54), unlit beyond.
+    const auto accent = rig.lnf.theme.accent;
+    const auto litAt = [&] (float degrees)
+    {
+        const auto centre = knob.getLocalBounds().toFloat().getCentre();
+        const auto radians = juce::degreesToRadians (degrees);
+        const auto rho = 0.5f * static_cast<float> (knob.getWidth()) - 1.0f;
+        const auto pixel = image.getPixelAt (juce::roundToInt (centre.x + rho * std::sin (radians)),
+                                             juce::roundToInt (centre.y - rho * std::cos (radians)));
+        return std::abs (pixel.getFloatRed() - accent.getFloatRed()) + std::abs (pixel.getFloatGreen() - accent.getFloatGreen())
+                   + std::abs (pixel.getFloatBlue() - accent.getFloatBlue()) < 0.3f;
+    };
+    for (const float lit : { -120.0f, -90.0f, -65.0f })
+        EXPECT_TRUE (litAt (lit)) << lit;
+    for (const float dark : { -40.0f, 0.0f, 90.0f, 125.0f })
+        EXPECT_FALSE (litAt (dark)) << dark;
+}
+
 TEST_F (DisplayUnitTest, ModeLineFillsFieldsAndDropsUnknownOnes)
 {
     EXPECT_EQ (hw::expandModeLine (rig.processor, rig.unit.face.modeLine),
