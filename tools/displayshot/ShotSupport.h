@@ -1,0 +1,28 @@
+#pragma once
+
+// What the display render tools share: playing a recording through the
+// processor while the editor's 30 Hz feed is collected, and writing a PNG.
+
+#include "HwProcessor.h"
+#include "HwUiFeed.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace shots
+{
+
+/** The rate the recordings play at. */
+inline constexpr double rate = 48000.0;
+
+/** Plays up to `seconds` of the recording through the processor in blocks of
+    512 at 48 kHz, handing `tick` the feed of every 1/30 s of audio; the sample
+    streams run when wantSamples is set. False when the file cannot be read. */
+bool playRecording (const juce::File& file, quillmoor::hw::Processor& processor, double seconds, bool wantSamples,
+                    const std::function<void (const quillmoor::hw::UiFeed&)>& tick);
+
+/** Writes the image as a PNG file, replacing any file there; false on failure. */
+bool writePng (const juce::Image& image, const juce::File& file);
+
+} // namespace shots
