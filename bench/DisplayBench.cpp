@@ -1,6 +1,9 @@
 // The cost of painting one frame of each level display at its design size,
-// after a few seconds of a busy feed so that every history is full.
+// after a few seconds of a busy feed so that every history is full; and of
+// each display that the test unit alone shows, with its probes' results in
+// and a driven tone played through it, at 1x and 2x.
 
+#include "testunit/EqClipRig.h"
 #include "HwLevelDisplays.h"
 
 #include <benchmark/benchmark.h>
@@ -89,7 +92,58 @@ void paramReadouts (benchmark::State& state)
         return display;
     }, 150);
 }
+/** The test unit measured at a colouring setting, with a tone played through it. */
+struct MeasuredTestUnit
+{
+    MeasuredTestUnit()
+    {
+        rig.set ("drive", 12.0f);
+        rig.set ("eqFreq", 2500.0f);
+        rig.set ("eqGain", 7.5f);
+        rig.measure();
+        rig.play (2.0, 220.0, 0.35f);
+    }
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    quillmoor::testing::EqClipRig rig;
+};
+
+template <typename D>
+void paintTestUnitDisplay (benchmark::State& state)
+{
+    MeasuredTestUnit unit;
+    auto& display = unit.rig.display<D>();
+    const auto scale = static_cast<float> (state.range (0));
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (display.getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (display.getHeight()) * scale), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        display.paintEntireComponent (g, false);
+    }
+}
+
+// One tick of the two displays that analyse the sample histories themselves.
+template <typename D>
+void feedSpectrumDisplay (benchmark::State& state)
+{
+    MeasuredTestUnit unit;
+    auto& display = unit.rig.display<D>();
+    BusyFeed feed;
+    int n = 0;
+    for (auto _ : state)
+        display.feed (feed.tick (n++));
+}
 } // namespace
+
+BENCHMARK_TEMPLATE (paintTestUnitDisplay, EqCurveDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (paintTestUnitDisplay, HarmonicsDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (paintTestUnitDisplay, WaveformDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (paintTestUnitDisplay, WaveshaperDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (paintTestUnitDisplay, HarmonicBarsDisplay)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (feedSpectrumDisplay, EqCurveDisplay)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (feedSpectrumDisplay, HarmonicsDisplay)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (readouts)->Unit (benchmark::kMicrosecond);
 BENCHMARK (grHistory)->Unit (benchmark::kMicrosecond);

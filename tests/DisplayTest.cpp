@@ -57,8 +57,8 @@ TEST_F (DisplayTest, FactoryMakesEveryKindWithItsTitleAndWidth)
     struct Case { int kind; const char* title; float width; bool titleRow; bool samples; };
     const Case cases[] = {
         { 0, "Gain reduction", 132, false, false }, { 1, "Gain reduction history", 0, true, false },
-        { 2, "Transfer", 0, true, false },          { 3, "Response", 0, false, false },
-        { 4, "Envelope", 0, true, false },          { 5, "Harmonics", 0, true, false },
+        { 2, "Transfer", 0, true, false },          { 3, "Response", 0, false, true },
+        { 4, "Envelope", 0, true, false },          { 5, "Harmonics", 0, true, true },
         { 6, "Meter", 220, true, false },           { 7, "Process curve", 0, true, true },  
         { 8, "Stereo", 210, true, true },           { 9, "Readouts", 150, false, false },
         { 10, "Waveform", 0, true, false },         { 11, "Transfer", 220, true, false },

@@ -3,6 +3,7 @@
 // line, and the transfer curve measured again on the tick after a knob moves.
 
 #include "support/FaceRig.h"
+#include "support/MouseEvents.h"
 #include "HwDisplayUnit.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,7 @@ namespace
 {
 using namespace quillmoor;
 
-juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, int buttons = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (buttons), 0.0f, 0.0f, 0.0f, 0.0f,
-             0.0f, &c, &c, now, at, now, 1, false };
-}
+using quillmoor::testing::eventAt;
 
 class DisplayUnitTest : public ::testing::Test
 {

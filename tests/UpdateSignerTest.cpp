@@ -5,6 +5,8 @@
 #include "ManifestSigner.h"
 #include "UpdateChecker.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <gtest/gtest.h>
 
 using namespace quillmoor;
@@ -139,5 +141,75 @@ TEST_F (UpdateSigner, RefusesPayloadsThePluginWouldReadOtherwise)
         EXPECT_EQ (published.error, c.error);
         EXPECT_TRUE (published.manifest.products.empty());
         EXPECT_FALSE (target.exists());
+    }
+}
+
+namespace
+{
+/** A release of the product for Linux, downloaded from the maker's host. */
+signing::ReleaseOffer linuxOffer()
+{
+    signing::ReleaseOffer offer;
+    offer.product = "hwcorvanecomp";
+    offer.name = "QM-K7 Corvane Comp";
+    offer.version = "1.0.2";
+    offer.notes = juce::CharPointer_UTF8 ("Steadier \"GR\" meters.\nFaster C:\\ paths, Lautst\u00e4rke \u2013 {braces} and 'quotes'.");
+    offer.page = "https://dl.example.test/qm-k7-corvane-comp";
+    offer.platform = "linux-x86_64";
+    offer.url = "https://DL.Example.test/hwcorvanecomp-1.0.2-linux-x86_64.tar.gz";
+    offer.issued = "2026-12-13";
+    return offer;
+}
+} // namespace
+
+// Release notes are free text: written into the payload by hand they would
+// break its JSON at the first quote or line feed.
+TEST_F (UpdateSigner, OffersAnArchiveWithItsOwnSizeAndHashAndTheNotesAsWritten)
+{
+    const auto archive = scratch.getChildFile ("hwcorvanecomp-1.0.2-linux-x86_64.tar.gz");
+    const juce::MemoryBlock bytes ("archive bytes\0\xff", 15);
+    ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto offer = linuxOffer();
+
+    const auto payload = signing::releasePayload (offer, archive);
+    ASSERT_TRUE (payload.made) << payload.error;
+    const auto published = signing::publishManifest (payload.bytes, keys, target);
+    ASSERT_TRUE (published.written) << published.error;
+
+    EXPECT_EQ (published.manifest.allowedHosts, juce::StringArray { "dl.example.test" });
+    const auto& release = published.manifest.products.at ("hwcorvanecomp");
+    EXPECT_EQ (release.name, offer.name);
+    EXPECT_EQ (release.notes, offer.notes);
+    EXPECT_EQ (release.page, offer.page);
+    EXPECT_EQ (release.version.toString(), "1.0.2");
+    const auto& installer = release.platforms.at ("linux-x86_64");
+    EXPECT_EQ (installer.url, offer.url);
+    EXPECT_EQ (installer.size, 15);
+    EXPECT_EQ (installer.sha256, juce::SHA256 (bytes).toHexString());
+}
+
+TEST_F (UpdateSigner, MakesNoPayloadForAnArchiveItCannotReadOrAVersionThatIsNone)
+{
+    const auto archive = scratch.getChildFile ("release.tar.gz");
+    const auto empty = scratch.getChildFile ("empty.tar.gz");
+    ASSERT_TRUE (archive.replaceWithText ("bytes"));
+    ASSERT_TRUE (empty.create().wasOk());
+
+    const struct { const char* what; juce::String version; juce::File file; juce::String error; } cases[] = {
+        { "no archive", "1.0.2", scratch.getChildFile ("missing.tar.gz"),
+          "could not read " + scratch.getChildFile ("missing.tar.gz").getFullPathName() },
+        { "a folder", "1.0.2", scratch, "could not read " + scratch.getFullPathName() },
+        { "an empty archive", "1.0.2", empty, empty.getFullPathName() + " is empty" },
+        { "a version with a letter", "1.0.2b", archive, "\"1.0.2b\" is not a version number" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto offer = linuxOffer();
+        offer.version = c.version;
+        const auto payload = signing::releasePayload (offer, c.file);
+        EXPECT_FALSE (payload.made);
+        EXPECT_EQ (payload.error, c.error);
     }
 }

@@ -9,6 +9,7 @@
 #include "support/FaceRig.h"
 #include "HwDisplayUnit.h"
 #include "ShotSupport.h"
+#include "WritePng.h"
 
 #include <iostream>
 
@@ -16,7 +17,7 @@ namespace
 {
 using namespace quillmoor::hw;
 
-using shots::writePng;
+using quillmoor::shot::writePng;
 
 constexpr double playSeconds = 6.2;
 constexpr int width = 1200;
@@ -44,7 +45,7 @@ std::optional<std::pair<juce::Image, juce::Image>> shoot (const juce::File& reco
     DisplayUnit area (rig.processor, rig.host, lnf, rig.layout, rig.unit.face.displays);
     area.setFinish (rig.faceplate->finish());
     area.setSize (width, juce::roundToInt (area.preferredHeight()));
-    const auto fed = shots::playRecording (recording, rig.processor, playSeconds, area.wantsSamples(),
+    const auto fed = quillmoor::shot::playRecording (recording, rig.processor, playSeconds, area.wantsSamples(),
                                            [&area] (const UiFeed& feed) { area.feed (feed); });
     if (! fed || ! area.waitForCurve (60000))
         return std::nullopt;

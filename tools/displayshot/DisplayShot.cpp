@@ -8,14 +8,14 @@
 #include "HwLevelDisplays.h"
 #include "HwProcessor.h"
 #include "ShotSupport.h"
+#include "WritePng.h"
 
 #include <iostream>
 
 namespace
 {
 using namespace quillmoor::hw;
-
-using shots::writePng;
+using quillmoor::shot::writePng;
 
 constexpr int designHeight = 196;   // the display row inside a 212-point glass
 constexpr int gap = 22;
@@ -59,7 +59,7 @@ std::vector<Shot> makeShots (Processor& processor, const LookAndFeel& lnf, FaceS
 /** Plays the file through the processor, feeding every display once per 1/30 s of audio. */
 bool play (const juce::File& file, Processor& processor, std::vector<Shot>& shots)
 {
-    return shots::playRecording (file, processor, playSeconds, true, [&shots] (const UiFeed& feed)
+    return quillmoor::shot::playRecording (file, processor, playSeconds, true, [&shots] (const UiFeed& feed)
     {
         for (auto& shot : shots)
             shot.display->feed (feed);
@@ -87,7 +87,6 @@ juce::Image renderRow (std::vector<Shot>& shots, const Theme& theme, float scale
     }
     return image;
 }
-
 } // namespace
 
 int main (int argc, char** argv)

@@ -2,7 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-namespace shots
+namespace quillmoor::shot
 {
 
 bool playRecording (const juce::File& file, quillmoor::hw::Processor& processor, double seconds, bool wantSamples,
@@ -40,11 +40,4 @@ bool playRecording (const juce::File& file, quillmoor::hw::Processor& processor,
     return true;
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-} // namespace shots
+} // namespace quillmoor::shot

@@ -1,16 +1,14 @@
 #pragma once
 
-// What the display render tools share: playing a recording through the
-// processor while the editor's 30 Hz feed is collected, and writing a PNG.
+// How the display render tools play a recording through the processor while
+// the editor's 30 Hz feed is collected.
 
 #include "HwProcessor.h"
 #include "HwUiFeed.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <functional>
 
-namespace shots
+namespace quillmoor::shot
 {
 
 /** The rate the recordings play at. */
@@ -22,7 +20,4 @@ inline constexpr double rate = 48000.0;
 bool playRecording (const juce::File& file, quillmoor::hw::Processor& processor, double seconds, bool wantSamples,
                     const std::function<void (const quillmoor::hw::UiFeed&)>& tick);
 
-/** Writes the image as a PNG file, replacing any file there; false on failure. */
-bool writePng (const juce::Image& image, const juce::File& file);
-
-} // namespace shots
+} // namespace quillmoor::shot

@@ -1,10 +1,14 @@
 #include "ManifestSigner.h"
 
 #include "UpdateChecker.h"
+#include "UpdateFiles.h"
+#include "UpdateUrl.h"
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace quillmoor::signing
 {
@@ -115,6 +119,24 @@ juce::String versionsProblem (const juce::MemoryBlock& payload)
     return {};
 }
 
+/** A JSON object with the properties in the order given. */
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto made = std::make_unique<juce::DynamicObject>();
+
+    for (const auto& [key, value] : properties)
+        made->setProperty (key, value);
+
+    return juce::var (made.release());
+}
+
+Payload noPayload (const juce::String& error)
+{
+    Payload payload;
+    payload.error = error;
+    return payload;
+}
+
 /** Libsodium's 64-byte secret key (seed and public key), wiped when it goes. */
 struct SecretKey
 {
@@ -214,6 +236,44 @@ Published publishManifest (const juce::MemoryBlock& payload, const KeyPair& keys
         published.manifest = opened.manifest;
 
     return published;
+}
+
+Payload releasePayload (const ReleaseOffer& offer, const juce::File& archive)
+{
+    const auto version = update::Version::parse (offer.version);
+
+    if (! version)
+        return noPayload (offer.version.quoted() + " is not a version number");
+
+    const auto size = archive.getSize();
+    const auto sha256 = update::sha256Of (archive);
+
+    if (! archive.existsAsFile() || sha256.isEmpty())
+        return noPayload ("could not read " + archive.getFullPathName());
+
+    if (size < 1)
+        return noPayload (archive.getFullPathName() + " is empty");
+
+    auto release = object ({ { "name", offer.name }, { "notes", offer.notes } });
+
+    if (offer.page.isNotEmpty())
+        release.getDynamicObject()->setProperty ("page", offer.page);
+
+    release.getDynamicObject()->setProperty ("version", version->toString());
+    release.getDynamicObject()->setProperty ("platforms", object ({ { offer.platform.toRawUTF8(), object ({
+        { "url", offer.url }, { "size", size }, { "sha256", sha256 } }) } }));
+
+    const auto host = update::toLowerCaseAscii (juce::URL (offer.url).getDomain());
+    const auto text = juce::JSON::toString (object ({
+        { "schema", 1 },
+        { "issued", offer.issued },
+        { "allowed_hosts", juce::Array<juce::var> { host } },
+        { "products", object ({ { offer.product.toRawUTF8(), release } }) } })) + "\n";
+
+    Payload payload;
+    payload.made = true;
+    payload.bytes = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return payload;
 }
 
 juce::String manifestSizeProblem (size_t bytes)

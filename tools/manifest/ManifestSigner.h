@@ -49,6 +49,31 @@ struct Published
     would fetch it (its size) and open it. Nothing is written when a check fails. */
 Published publishManifest (const juce::MemoryBlock& payload, const KeyPair& keys, const juce::File& target);
 
+/** One release of one product for one platform: what the manifest step is told about an archive. */
+struct ReleaseOffer
+{
+    juce::String product;   ///< product code, the manifest's key for the product
+    juce::String name;      ///< the product's display name
+    juce::String version;   ///< the release number
+    juce::String notes;     ///< what changed, as plain text
+    juce::String page;      ///< https download page, or empty
+    juce::String platform;  ///< the platform key the archive is for, such as "linux-x86_64"
+    juce::String url;       ///< where users download the archive from
+    juce::String issued;    ///< the day the manifest is issued, "YYYY-MM-DD"
+};
+
+/** A payload, or the sentence that says why none was made. */
+struct Payload
+{
+    bool made = false;
+    juce::String error;         ///< empty when made
+    juce::MemoryBlock bytes;    ///< the payload's JSON text when made
+};
+
+/** The payload that offers the release, with the archive's size and SHA-256 read from the file itself
+    and the download address's host as the one allowed host. */
+Payload releasePayload (const ReleaseOffer& offer, const juce::File& archive);
+
 /** Why the plug-in would not even read a manifest of this many bytes, or empty. */
 juce::String manifestSizeProblem (size_t bytes);
 

@@ -3,6 +3,7 @@
 // manifest the way the plug-in does.
 
 #include "ManifestSigner.h"
+#include "UpdateChecker.h"
 #include "UpdateKey.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <map>
 
 namespace
 {
@@ -24,6 +26,11 @@ constexpr const char* usage =
     "      prints the public key of a key file\n"
     "  quillmoor_manifest sign <key file> <payload.json> <manifest.json>\n"
     "      signs the payload as it is and writes the manifest, after checking that it opens\n"
+    "  quillmoor_manifest release <key file> <archive> <manifest.json> --product <code> --name <name>\n"
+    "          --version <version> --notes <notes file> --url <download address>\n"
+    "          [--page <address>] [--platform <key>] [--issued <YYYY-MM-DD>]\n"
+    "      signs a manifest that offers the archive, with the archive's own size and SHA-256;\n"
+    "      the platform is this build's and the day is today unless given\n"
     "  quillmoor_manifest verify <manifest.json>\n"
     "      opens a manifest with the key built into the plug-in and lists its releases\n";
 
@@ -93,6 +100,22 @@ int printPublic (const juce::String& keyPath)
     return 0;
 }
 
+/** Signs the payload and writes the manifest when the plug-in would open it; says what it wrote. */
+int publish (const juce::MemoryBlock& payload, const signing::KeyPair& keys, const juce::String& outPath)
+{
+    const auto published = signing::publishManifest (payload, keys, juce::File::getCurrentWorkingDirectory().getChildFile (outPath));
+
+    if (! published.written)
+        return fail ("not written: " + published.error);
+
+    std::cout << "signed " << outPath << ": " << describe (published.manifest);
+
+    if (keys.publicKey != update::kUpdatePublicKey)
+        std::cout << "note: this key is not the one built into the plug-in, which will refuse the manifest\n";
+
+    return 0;
+}
+
 int sign (const juce::String& keyPath, const juce::String& payloadPath, const juce::String& outPath)
 {
     const auto keys = readKey (keyPath);
@@ -105,17 +128,73 @@ int sign (const juce::String& keyPath, const juce::String& payloadPath, const ju
     if (! juce::File::getCurrentWorkingDirectory().getChildFile (payloadPath).loadFileAsData (payload))
         return fail ("could not read " + payloadPath);
 
-    const auto published = signing::publishManifest (payload, *keys, juce::File::getCurrentWorkingDirectory().getChildFile (outPath));
+    return publish (payload, *keys, outPath);
+}
 
-    if (! published.written)
-        return fail ("not written: " + published.error);
+/** The value of each "--option value" pair from args[first] on; nothing when an option is unknown,
+    repeated or has no value. */
+std::optional<std::map<juce::String, juce::String>> readOptions (const juce::StringArray& args, int first,
+                                                                 const juce::StringArray& known)
+{
+    std::map<juce::String, juce::String> options;
 
-    std::cout << "signed " << outPath << ": " << describe (published.manifest);
+    for (int i = first; i < args.size(); i += 2)
+    {
+        const auto name = args[i].fromFirstOccurrenceOf ("--", false, false);
 
-    if (keys->publicKey != update::kUpdatePublicKey)
-        std::cout << "note: this key is not the one built into the plug-in, which will refuse the manifest\n";
+        if (! args[i].startsWith ("--") || ! known.contains (name) || i + 1 >= args.size() || options.count (name) != 0)
+            return std::nullopt;
 
-    return 0;
+        options[name] = args[i + 1];
+    }
+
+    return options;
+}
+
+int release (const juce::StringArray& args)
+{
+    const auto options = readOptions (args, 4, { "product", "name", "version", "notes", "url", "page", "platform", "issued" });
+
+    if (! options)
+        return fail ("an option is unknown, repeated or without a value\n" + juce::String (usage));
+
+    for (const auto* required : { "product", "name", "version", "notes", "url" })
+        if (options->count (required) == 0)
+            return fail ("--" + juce::String (required) + " is missing");
+
+    const auto keys = readKey (args[1]);
+
+    if (! keys.has_value())
+        return fail (args[1] + " is not a key file");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto notesFile = cwd.getChildFile (options->at ("notes"));
+
+    if (! notesFile.existsAsFile())
+        return fail ("could not read " + notesFile.getFullPathName());
+
+    const auto value = [&options] (const char* name, const juce::String& otherwise)
+    {
+        const auto found = options->find (name);
+        return found != options->end() ? found->second : otherwise;
+    };
+
+    signing::ReleaseOffer offer;
+    offer.product = options->at ("product");
+    offer.name = options->at ("name");
+    offer.version = options->at ("version");
+    offer.notes = notesFile.loadFileAsString().trim();
+    offer.url = options->at ("url");
+    offer.page = value ("page", {});
+    offer.platform = value ("platform", update::UpdateChecker::platformKey());
+    offer.issued = value ("issued", juce::Time::getCurrentTime().formatted ("%Y-%m-%d"));
+
+    const auto payload = signing::releasePayload (offer, cwd.getChildFile (args[2]));
+
+    if (! payload.made)
+        return fail ("not written: " + payload.error);
+
+    return publish (payload.bytes, *keys, args[3]);
 }
 
 int verify (const juce::String& manifestPath)
@@ -147,6 +226,9 @@ int run (const juce::StringArray& args)
 
     if (args.size() == 4 && args[0] == "sign")
         return sign (args[1], args[2], args[3]);
+
+    if (args.size() >= 4 && args[0] == "release")
+        return release (args);
 
     if (args.size() == 2 && args[0] == "verify")
         return verify (args[1]);

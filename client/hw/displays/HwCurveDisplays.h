@@ -102,6 +102,21 @@ juce::Path responsePath (juce::Rectangle<float> area, float rangeDb, const std::
 /** A response curve's gain at a frequency, interpolated in log frequency; 0 for an empty curve. */
 float responseAt (const Curve& curve, float hz);
 
+/** The x of a frequency on a 20 Hz..20 kHz log axis across an area; frequencies below 20 Hz sit at its left edge. */
+float logFrequencyX (juce::Rectangle<float> area, float hz);
+
+/** The stroke of a curve's glow and line: curved joints, rounded ends. */
+juce::PathStrokeType roundStroke (float width);
+
+/** Draws a response curve in a colour: its area to the 0 dB line (at zeroY, from x left to right)
+    faintly filled, then its glow and its line. */
+void paintResponseCurve (juce::Graphics& g, const juce::Path& curve, float zeroY, float left, float right,
+                         juce::Colour colour, float areaAlpha, float lineWidth);
+
+/** Draws the frequency grid of a response plot: lines at 20, 50, 100 ... 20k Hz, the decades brighter,
+    and their labels in boxes of the given height starting labelGap under the plot. */
+void paintFrequencyGrid (const Display& display, juce::Graphics& g, juce::Rectangle<float> plot, float labelGap, float labelHeight);
+
 /** The frequency response of the whole process and of each of its parts, over the output spectrum. */
 class ProcessCurveDisplay : public Display
 {

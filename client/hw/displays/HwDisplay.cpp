@@ -1,6 +1,8 @@
 #include "HwDisplay.h"
 
 #include "HwCurveDisplays.h"
+#include "HwEqCurveDisplay.h"
+#include "HwHarmonicsDisplays.h"
 #include "HwLevelDisplays.h"
 
 #include <cmath>
@@ -76,35 +78,6 @@ float levelDb (double linear) noexcept
     return std::max (-120.0f, static_cast<float> (20.0 * std::log10 (linear)));
 }
 
-namespace
-{
-// The curve, EQ, harmonics and waveform displays draw probe results and
-// spectra and are written separately. Until they are in the framework, their
-// kinds get this display: it keeps the title and the width the real one asks
-// for, so a unit listing them lays out as it will, but its glass stays empty.
-class PlaceholderDisplay : public Display
-{
-public:
-    PlaceholderDisplay (const LookAndFeel& look, juce::String displayTitle, float width, bool titleRow)
-        : Display (look, std::move (displayTitle)), fixedWidth (width)
-    {
-        showTitle = titleRow;
-    }
-
-    void feed (const UiFeed&) override {}
-    float preferredWidth() const override { return fixedWidth; }
-    void paintGlass (juce::Graphics&, juce::Rectangle<float>) override {}
-
-private:
-    const float fixedWidth;
-};
-
-std::unique_ptr<Display> placeholder (const LookAndFeel& lnf, const char* title, float width = 0.0f, bool titleRow = true)
-{
-    return std::make_unique<PlaceholderDisplay> (lnf, title, width, titleRow);
-}
-} // namespace
-
 std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lnf, const FaceSpec& face)
 {
     switch (kind)
@@ -112,16 +85,16 @@ std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lnf, 
         case DisplayKind::readouts:      return std::make_unique<ReadoutsDisplay> (lnf);
         case DisplayKind::grHistory:     return std::make_unique<GrHistoryDisplay> (lnf);
         case DisplayKind::transfer:      return std::make_unique<TransferDisplay> (lnf);
-        case DisplayKind::eqCurve:       return placeholder (lnf, "Response", 0.0f, false);
+        case DisplayKind::eqCurve:       return std::make_unique<EqCurveDisplay> (lnf);
         case DisplayKind::envelope:      return std::make_unique<EnvelopeDisplay> (lnf);
-        case DisplayKind::harmonics:     return placeholder (lnf, "Harmonics");
+        case DisplayKind::harmonics:     return std::make_unique<HarmonicsDisplay> (lnf);
         case DisplayKind::needle:        return std::make_unique<NeedleDisplay> (lnf, face.needleSource);
         case DisplayKind::processCurve:  return std::make_unique<ProcessCurveDisplay> (lnf, face);
         case DisplayKind::stereoScope:   return std::make_unique<StereoScopeDisplay> (lnf);
         case DisplayKind::paramReadouts: return std::make_unique<ParamReadoutsDisplay> (lnf, face);
-        case DisplayKind::waveform:      return placeholder (lnf, "Waveform");
-        case DisplayKind::waveshaper:    return placeholder (lnf, "Transfer", 220.0f);
-        case DisplayKind::harmonicBars:  return placeholder (lnf, "Harmonics", 320.0f);
+        case DisplayKind::waveform:      return std::make_unique<WaveformDisplay> (lnf, "Waveform");
+        case DisplayKind::waveshaper:    return std::make_unique<WaveshaperDisplay> (lnf, "Transfer");
+        case DisplayKind::harmonicBars:  return std::make_unique<HarmonicBarsDisplay> (lnf, "Harmonics");
     }
     return nullptr;
 }

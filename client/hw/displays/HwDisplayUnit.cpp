@@ -26,7 +26,13 @@ std::vector<DisplayUnit::TraceKey> harmonicsTraces()
     return { { "INPUT", "traceIn", {} }, { "OUTPUT", "traceOut", {} }, { "HARMONICS", "traceHarm", {} } };
 }
 
-float preRollOf (const FaceSpec& face) { return face.responseSetting > 0.0f ? face.responseSetting : 0.3f; }
+/** A response probe that lets the unit's ramps settle for its responseSetting, or 0.3 s without one. */
+std::unique_ptr<ResponseProbe> makeResponseProbe (const UnitSpec& unit)
+{
+    auto probe = std::make_unique<ResponseProbe> (unit);
+    probe->preRollSeconds = unit.face.responseSetting > 0.0f ? unit.face.responseSetting : 0.3f;
+    return probe;
+}
 } // namespace
 
 juce::String expandModeLine (Processor& processor, const juce::String& text)
@@ -88,6 +94,9 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& faceHost, const LookAndFeel& l
                 needsSine = needsSine || text.contains (thdField);
                 r->lines.push_back ({ label, [this, t = text] { return expandModeLine (processor, t.replace (thdField, thdText())); } });
             }
+        if (auto* eq = dynamic_cast<EqCurveDisplay*> (d.get()))
+            eq->setBands (face.eqBands, face.eqRangeDb,
+                          [this] (const juce::String& id) { return processor.parameterTree().getParameter (id); });
         if (auto* h = dynamic_cast<GrHistoryDisplay*> (d.get()))
         {
             h->fixedRange = face.grRangeDb;
@@ -101,22 +110,37 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& faceHost, const LookAndFeel& l
 
     traceKeys = hasHistory ? historyTraces() : hasHarmonics ? harmonicsTraces() : std::vector<TraceKey>();
     for (auto& d : displays)
+    {
+        if (auto* s = dynamic_cast<SineCaptureDisplay*> (d.get()))
+            sineDisplays.push_back (s);
         if (auto* t = dynamic_cast<TransferDisplay*> (d.get()))
             transferDisplay = t;
-    if (needsSine)
+        if (auto* eq = dynamic_cast<EqCurveDisplay*> (d.get()))
+            eqDisplay = eq;
+    }
+    if (! sineDisplays.empty() || needsSine)
         sineProbe = std::make_unique<SineProbe> (processor.unitSpec());
     if (transferDisplay != nullptr)
+    {
         curveProbe = std::make_unique<TransferProbe> (processor.unitSpec());
+        // The transfer display has the curve probe; an EQ display beside it
+        // measures its response on its own, or its nodes would never appear.
+        if (eqDisplay != nullptr)
+            eqProbe = makeResponseProbe (processor.unitSpec());
+    }
+    else if (eqDisplay != nullptr)
+    {
+        curveProbe = makeResponseProbe (processor.unitSpec());
+        traceKeys = { { "PRE", "tracePre", {} }, { "POST", "tracePost", {} }, { "CURVE", "traceCurve", {} } };
+        captions = { "RESPONSE", "SPECTRUM" };
+    }
 
     for (auto& d : displays)
         if (auto* pc = dynamic_cast<ProcessCurveDisplay*> (d.get()))
         {
             processDisplay = pc;
             for (size_t i = 0; i <= face.responseParts.size(); ++i)
-            {
-                processProbes.push_back (std::make_unique<ResponseProbe> (processor.unitSpec()));
-                processProbes.back()->preRollSeconds = preRollOf (face);
-            }
+                processProbes.push_back (makeResponseProbe (processor.unitSpec()));
         }
 
     for (auto& d : displays)
@@ -257,7 +281,7 @@ void DisplayUnit::feed (const UiFeed& feed)
 
 void DisplayUnit::updateCurve (double sampleRate)
 {
-    if (sineProbe == nullptr && curveProbe == nullptr && processDisplay == nullptr)
+    if (sineProbe == nullptr && curveProbe == nullptr && processDisplay == nullptr && eqProbe == nullptr)
         return;
     const auto values = currentValues();
     const bool reference = isReference();
@@ -270,20 +294,32 @@ void DisplayUnit::updateCurve (double sampleRate)
             sineKey = key;
             sineProbe->request (values, sampleRate, reference);
         }
-        sineProbe->take (capture);
+        if (sineProbe->take (capture))
+            for (auto* d : sineDisplays)
+            {
+                d->capture = capture;
+                d->repaint();
+            }
     }
     updateCurves (values, key, sampleRate, reference);
     if (curveProbe != nullptr)
+        exchange (*curveProbe, curveKey, key, values, sampleRate, reference, [this] (Curve c) { takeCurve (std::move (c)); });
+    if (eqProbe != nullptr)
+        exchange (*eqProbe, eqKey, key, values, sampleRate, reference, [this] (Curve c) { eqDisplay->setResponse (std::move (c)); });
+}
+
+void DisplayUnit::exchange (BasicProbeWorker<ProbeCurve>& probe, juce::String& lastKey, const juce::String& key,
+                            const std::vector<float>& values, double sampleRate, bool reference,
+                            const std::function<void (Curve)>& take)
+{
+    if (key != lastKey)
     {
-        if (key != curveKey)
-        {
-            curveKey = key;
-            curveProbe->request (values, sampleRate, reference);
-        }
-        ProbeCurve curve;
-        if (curveProbe->take (curve))
-            takeCurve (std::move (curve));
+        lastKey = key;
+        probe.request (values, sampleRate, reference);
     }
+    ProbeCurve curve;
+    if (probe.take (curve))
+        take (std::move (curve));
 }
 
 void DisplayUnit::updateCurves (const std::vector<float>& values, const juce::String& key, double sampleRate, bool reference)
@@ -316,23 +352,34 @@ void DisplayUnit::takeCurve (Curve curve)
 {
     if (transferDisplay != nullptr)
         transferDisplay->setCurve (std::move (curve));
+    else if (eqDisplay != nullptr)
+        eqDisplay->setResponse (std::move (curve));
 }
 
 bool DisplayUnit::hasCurve() const
 {
-    return transferDisplay != nullptr && ! transferDisplay->curve.empty();
+    if (transferDisplay != nullptr)
+        return ! transferDisplay->curve.empty();
+    return eqDisplay != nullptr && ! eqDisplay->response.empty();
 }
 
 bool DisplayUnit::waitForCurve (int timeoutMs)
 {
     const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
     const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    const auto until = [&] (const std::function<bool()>& done) {
+    // A probe may finish between a round's take and the look at its state; a
+    // probe seen idle is taken from once more, so an older result is never
+    // mistaken for the one just requested.
+    const auto until = [&] (const std::function<bool()>& idle, const std::function<bool()>& has) {
         for (;;)
         {
             updateCurve (rate);
-            if (done())
-                return true;
+            if (idle())
+            {
+                updateCurve (rate);
+                if (has())
+                    return true;
+            }
             if (juce::Time::getMillisecondCounterHiRes() >= deadline)
                 return false;
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -340,11 +387,14 @@ bool DisplayUnit::waitForCurve (int timeoutMs)
     };
     const auto idle = [] (const auto& probe) { return ! probe->isBusy() && ! probe->isPending(); };
     if (processDisplay != nullptr
-        && ! until ([&] { return processDisplay->hasCurves() && std::all_of (processProbes.begin(), processProbes.end(), idle); }))
+        && ! until ([&] { return std::all_of (processProbes.begin(), processProbes.end(), idle); },
+                    [&] { return processDisplay->hasCurves(); }))
         return false;
-    if (sineProbe != nullptr && ! until ([&] { return ! capture.input.empty() && idle (sineProbe); }))
+    if (sineProbe != nullptr && ! until ([&] { return idle (sineProbe); }, [&] { return ! capture.input.empty(); }))
         return false;
-    return curveProbe == nullptr || until ([&] { return hasCurve() && idle (curveProbe); });
+    if (eqProbe != nullptr && ! until ([&] { return idle (eqProbe); }, [&] { return ! eqDisplay->response.empty(); }))
+        return false;
+    return curveProbe == nullptr || until ([&] { return idle (curveProbe); }, [&] { return hasCurve(); });
 }
 
 void DisplayUnit::toggleTrace (const juce::String& key)

@@ -7,8 +7,10 @@
 // offline and takes their results into the displays on the editor's tick.
 
 #include "HwCurveDisplays.h"
+#include "HwEqCurveDisplay.h"
 #include "HwFaceControl.h"
 #include "HwFaceLayout.h"
+#include "HwHarmonicsDisplays.h"
 #include "HwProbe.h"
 #include "HwProcessor.h"
 
@@ -62,10 +64,10 @@ public:
     /** The process-curve part of updateCurve: one request per probe on a new key, results into their slots. */
     void updateCurves (const std::vector<float>& values, const juce::String& key, double sampleRate, bool reference);
 
-    /** Moves a measured transfer curve into the transfer display; nothing without one. */
+    /** Moves a measured curve into the transfer display or, without one, into the EQ display; nothing without either. */
     void takeCurve (Curve curve);
 
-    /** The transfer display holds a measured curve. */
+    /** The transfer display (or, without one, the EQ display) holds a measured curve. */
     bool hasCurve() const;
 
     /** Blocks until every measurement is in or the time-out passes; for off-line rendering only. */
@@ -93,16 +95,21 @@ public:
     juce::StringArray groups;                            ///< group word of each control
     std::vector<float> dividers;                         ///< x of the separators between displays
     std::vector<TraceKey> traceKeys;                     ///< the header's trace switches
-    std::unique_ptr<BasicProbeWorker<ProbeCurve>> curveProbe;
+    std::unique_ptr<BasicProbeWorker<ProbeCurve>> curveProbe;   ///< transfer probe, or response probe for an EQ alone
     TransferDisplay* transferDisplay = nullptr;
-    std::unique_ptr<SineProbe> sineProbe;                ///< for readout lines that show distortion
+    std::unique_ptr<SineProbe> sineProbe;                ///< for the sine displays and readout lines that show distortion
+    std::vector<SineCaptureDisplay*> sineDisplays;       ///< every display that draws the sine capture
     SineCapture capture;                                 ///< the latest sine capture
     juce::String sineKey;
+    EqCurveDisplay* eqDisplay = nullptr;                 ///< the EQ curve display, when the unit has one
     bool stacked = false;                                ///< beside a tall faceplate instead of below it
     juce::String curveKey;
     ProcessCurveDisplay* processDisplay = nullptr;
     std::vector<std::unique_ptr<ResponseProbe>> processProbes;
     juce::String processKey;
+    /** The EQ display's own response probe, when the curve probe serves a transfer display. */
+    std::unique_ptr<ResponseProbe> eqProbe;
+    juce::String eqKey;
 
 private:
     /** The normalised values of every parameter, in the unit's order. */
@@ -118,6 +125,9 @@ private:
     void paintGlassWindow (juce::Graphics& g);
     void paintStrip (juce::Graphics& g);
     juce::String thdText() const;
+    void exchange (BasicProbeWorker<ProbeCurve>& probe, juce::String& lastKey, const juce::String& key,
+                   const std::vector<float>& values, double sampleRate, bool reference,
+                   const std::function<void (Curve)>& take);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayUnit)
 };

@@ -15,20 +15,49 @@ constexpr float lowHz = 20.0f;
 constexpr float highHz = 20000.0f;
 constexpr float overshoot = 1.08f;
 
-/** The x of a frequency on a 20 Hz..20 kHz log axis across the plot. */
-float xOfHz (juce::Rectangle<float> plot, float hz)
-{
-    return plot.getX() + plot.getWidth() * (std::log10 (std::max (hz, lowHz)) - std::log10 (lowHz)) / 3.0f;
-}
-
 /** The frequency at a fraction 0..1 of the log axis. */
 float hzAt (float u) { return lowHz * std::pow (1000.0f, juce::jlimit (0.0f, 1.0f, u)); }
+
+} // namespace
+
+float logFrequencyX (juce::Rectangle<float> area, float hz)
+{
+    return area.getX() + area.getWidth() * (std::log10 (std::max (hz, lowHz)) - std::log10 (lowHz)) / 3.0f;
+}
 
 juce::PathStrokeType roundStroke (float width)
 {
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
-} // namespace
+
+void paintResponseCurve (juce::Graphics& g, const juce::Path& curve, float zeroY, float left, float right,
+                         juce::Colour colour, float areaAlpha, float lineWidth)
+{
+    auto area = curve;
+    area.lineTo (right, zeroY);
+    area.lineTo (left, zeroY);
+    area.closeSubPath();
+    g.setColour (colour.withAlpha (areaAlpha));
+    g.fillPath (area);
+    g.setColour (colour.withAlpha (0.22f));
+    g.strokePath (curve, roundStroke (5.0f));
+    g.setColour (colour);
+    g.strokePath (curve, roundStroke (lineWidth));
+}
+
+void paintFrequencyGrid (const Display& display, juce::Graphics& g, juce::Rectangle<float> plot, float labelGap, float labelHeight)
+{
+    const auto grid = display.theme().displayGrid;
+    for (int hz : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
+    {
+        const float x = logFrequencyX (plot, static_cast<float> (hz));
+        const bool decade = hz == 100 || hz == 1000 || hz == 10000;
+        g.setColour (grid.withMultipliedAlpha (decade ? 1.0f : 0.5f));
+        g.fillRect (x, plot.getY(), 1.0f, plot.getHeight());
+        display.drawGridLabel (g, hz < 1000 ? juce::String (hz) : juce::String (hz / 1000) + "k",
+                               { x - 20.0f, plot.getBottom() + labelGap, 40.0f, labelHeight }, juce::Justification::centred);
+    }
+}
 
 float responseAt (const Curve& curve, float hz)
 {
@@ -170,16 +199,8 @@ void ProcessCurveDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> 
 
 void ProcessCurveDisplay::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
+    paintFrequencyGrid (*this, g, plot, 2.0f, 11.0f);
     const auto grid = theme().displayGrid;
-    for (int hz : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
-    {
-        const float x = xOfHz (plot, static_cast<float> (hz));
-        const bool decade = hz == 100 || hz == 1000 || hz == 10000;
-        g.setColour (grid.withMultipliedAlpha (decade ? 1.0f : 0.5f));
-        g.fillRect (x, plot.getY(), 1.0f, plot.getHeight());
-        drawGridLabel (g, hz < 1000 ? juce::String (hz) : juce::String (hz / 1000) + "k",
-                       { x - 20.0f, plot.getBottom() + 2.0f, 40.0f, 11.0f }, juce::Justification::centred);
-    }
     const float range = face.eqRangeDb;
     for (float v : { -range, -range / 2, 0.0f, range / 2, range })
     {
@@ -238,17 +259,7 @@ void ProcessCurveDisplay::paintCurves (juce::Graphics& g, juce::Rectangle<float>
         }
     }
     const auto whole = responsePath (plot, range, [&] (float f) { return responseAt (0, f); });
-    auto area = whole;
-    const float zero = yOf (plot, 0.0f);
-    area.lineTo (plot.getRight(), zero);
-    area.lineTo (plot.getX(), zero);
-    area.closeSubPath();
-    g.setColour (a.withAlpha (0.12f));
-    g.fillPath (area);
-    g.setColour (a.withAlpha (0.22f));
-    g.strokePath (whole, roundStroke (5.0f));
-    g.setColour (a);
-    g.strokePath (whole, roundStroke (2.0f));
+    paintResponseCurve (g, whole, yOf (plot, 0.0f), plot.getX(), plot.getRight(), a, 0.12f, 2.0f);
 }
 
 std::vector<juce::Rectangle<float>> ProcessCurveDisplay::chipAreas (juce::Rectangle<float> plot, const std::vector<Tag>& list) const
@@ -258,7 +269,7 @@ std::vector<juce::Rectangle<float>> ProcessCurveDisplay::chipAreas (juce::Rectan
     for (const auto& tag : list)
     {
         const float w = f.getStringWidthFloat (tag.label) + 14.0f;
-        const float cx = juce::jlimit (plot.getX() + w / 2, std::max (plot.getX() + w / 2, plot.getRight() - w / 2), xOfHz (plot, tag.hz));
+        const float cx = juce::jlimit (plot.getX() + w / 2, std::max (plot.getX() + w / 2, plot.getRight() - w / 2), logFrequencyX (plot, tag.hz));
         juce::Rectangle<float> chip (cx - w / 2, plot.getY() + 2.0f, w, 14.0f);
         // Each move tests again against every chip placed so far.
         for (auto other = placed.begin(); other != placed.end();)
@@ -292,7 +303,7 @@ void ProcessCurveDisplay::paintTags (juce::Graphics& g, juce::Rectangle<float> p
         g.drawRoundedRectangle (chip.reduced (0.5f), 3.0f, 1.0f);
         g.drawText (tag.label, chip, juce::Justification::centred, false);
 
-        const float x = xOfHz (plot, tag.hz);
+        const float x = logFrequencyX (plot, tag.hz);
         const float yc = yOf (plot, responseAt (tag.curve, tag.hz));
         if (yc - 3.0f > chip.getBottom() + 2.0f)
         {
