@@ -70,22 +70,22 @@ TEST (Parameters, TextThePluginMisreadsIsRefused)
 // The product's Mix as its plug-in makes it: whole percents, shown as "30 %".
 TEST (Parameters, PercentStepsAreReadToTheirEndsAndInTheirOwnUnit)
 {
-    const auto spec = hwcorvanecomp::table()[hwcorvanecomp::mixParam];
-    juce::AudioParameterFloat mix (juce::ParameterID { spec.id, 1 }, spec.name, spec.makeRange(), spec.defaultValue,
+    const auto mixSpec = hwcorvanecomp::table()[hwcorvanecomp::mixParam];
+    juce::AudioParameterFloat mix (juce::ParameterID { mixSpec.id, 1 }, mixSpec.name, mixSpec.makeRange(), mixSpec.defaultValue,
                                    juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                                       [spec] (float v, int) { return hw::formatValue (spec, v); }));
+                                       [mixSpec] (float v, int) { return hw::formatValue (mixSpec, v); }));
 
     const struct { const char* text; float normalised; } good[] = {
         { "50", 0.5f }, { "50 %", 0.5f }, { "50%", 0.5f }, { "100", 1.0f }, { "0", 0.0f }, { "100 %", 1.0f },
     };
     for (const auto& c : good)
     {
-        const auto setting = parseValue (mix, c.text, &spec);
+        const auto setting = parseValue (mix, c.text, &mixSpec);
         ASSERT_TRUE (setting.ok) << c.text << ": " << setting.message;
         EXPECT_FLOAT_EQ (setting.normalised, c.normalised) << c.text;
     }
     for (const auto* bad : { "150", "-5", "50 dB", "half" })
-        EXPECT_FALSE (parseValue (mix, bad, &spec).ok) << bad;
+        EXPECT_FALSE (parseValue (mix, bad, &mixSpec).ok) << bad;
 }
 
 TEST (Parameters, PresetFileSetsEveryValue)
