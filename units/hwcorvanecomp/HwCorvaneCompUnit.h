@@ -1,7 +1,7 @@
 #pragma once
 
 // The product's description of its unit to the framework: identity, the
-// sixteen parameters (HwCorvaneCompParams.h), the preset, the port factory,
+// parameters (HwCorvaneCompParams.h), the preset, the port factory,
 // the faceplate bindings and the calibration table measured on the hardware.
 
 #include "HwCorvaneCompCalibration.h"

@@ -1,8 +1,7 @@
 #pragma once
 
-// The product's identity and the unit's sixteen parameters: their ranges,
-// defaults, readings and help texts, in the order the port receives their
-// values. Both need no GUI, so qmhost reads preset files and readings with them.
+// The product's identity and the unit's parameters: their ranges, defaults,
+// readings and help texts, in the order the port receives their values. Both need no GUI, so qmhost reads preset files and readings with them.
 
 #include "HwParamSpec.h"
 #include "HwProductInfo.h"
@@ -12,18 +11,20 @@
 namespace hwcorvanecomp
 {
 
-/** Each parameter's place in table() and in the values the port receives. */
+/** Each parameter's place in table() and in the values the port receives. New
+    parameters go at the end, so stored states, presets and mappings keep their meaning. */
 enum ParamIndex : int
 {
     thresholdParam, attackParam, releaseParam, ratioParam, eqGainParam, eqFreqParam, grLimitParam, gainParam,
     autoFastParam, antiLogParam, eqOnParam, eqX10Param, grLimitOnParam, linkParam, activeParam, noiseFloorParam,
+    mixParam,
     numParams
 };
 
 /** The product's identity strings: its code, names, preset extension, manual page and version. */
 quillmoor::hw::ProductInfo productInfo();
 
-/** The sixteen parameters, in the order the port receives their values. */
+/** The sixteen parameters of the hardware and the Mix, in the order the port receives their values. */
 std::vector<quillmoor::hw::ParamSpec> table();
 
 } // namespace hwcorvanecomp

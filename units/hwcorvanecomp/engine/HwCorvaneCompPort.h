@@ -1,7 +1,7 @@
 #pragma once
 
-// The compressor's Port: turns the sixteen normalised parameter values into
-// the engine's slots through the dial laws and the hardware calibration, runs
+// The compressor's Port: turns the normalised parameter values into the
+// engine's slots through the dial laws and the hardware calibration, runs
 // the engine in chunks it was prepared for, then the unit layer's output trim
 // and coupling high-pass.
 
