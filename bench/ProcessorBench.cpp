@@ -7,12 +7,12 @@
 
 namespace
 {
-void processorBlock (benchmark::State& state)
+// Plays noise through the processor in blocks at the Mix (in percent) and reports the cost per frame.
+void playNoise (benchmark::State& state, double rate, int block, float mixPercent)
 {
-    const double rate = static_cast<double> (state.range (0));
-    const int block = static_cast<int> (state.range (1));
-
     quillmoor::hw::Processor processor (hwcorvanecomp::makeUnit());
+    auto* mix = processor.parameterTree().getParameter ("mix");
+    mix->setValueNotifyingHost (mix->convertTo0to1 (mixPercent));
     processor.prepareToPlay (rate, block);
 
     juce::AudioBuffer<float> buffer (2, block);
@@ -32,9 +32,22 @@ void processorBlock (benchmark::State& state)
     state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
 }
+
+void processorBlock (benchmark::State& state)
+{
+    playNoise (state, static_cast<double> (state.range (0)), static_cast<int> (state.range (1)), 100.0f);
+}
+
+// The parallel blend's own cost: the same host loop with the Mix below 100 %.
+void processorBlockAtMix (benchmark::State& state)
+{
+    playNoise (state, 48000.0, 128, static_cast<float> (state.range (0)));
+}
 } // namespace
 
 BENCHMARK (processorBlock)
     ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 128, 1024 } })
     ->ArgNames ({ "rate", "block" })
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (processorBlockAtMix)->Arg (100)->Arg (50)->ArgName ("mix")->Unit (benchmark::kMicrosecond);

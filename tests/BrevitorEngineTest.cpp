@@ -519,6 +519,26 @@ TEST (ParameterBanks, SlotSeventeenRoundsToTheNearestBank)
     EXPECT_EQ (engine.parameterBank(), 0) << "out-of-range slots are ignored";
 }
 
+TEST (MixSlot, HoldsTheShareBetweenDryAndWetAndReadsWhatItCannotAsWet)
+{
+    BrevitorEngine engine;
+    engine.prepare (48000.0, 128, 2);
+    const auto share = [&engine] { return engine.smoothed (BrevitorEngine::wetShare).target; };
+    EXPECT_EQ (share(), 1.0f) << "fully wet until set";
+
+    struct Case { double value; float share; };
+    const Case cases[] = { { 0.0, 0.0f }, { 0.3, 0.3f }, { 1.0, 1.0f }, { 1.7, 1.0f }, { -0.2, 0.0f }, { std::nan (""), 1.0f } };
+    for (const auto& c : cases)
+    {
+        engine.setParam (BrevitorEngine::mixSlot, c.value);
+        EXPECT_EQ (share(), c.share) << c.value;
+    }
+
+    engine.setParam (BrevitorEngine::mixSlot, 0.25);
+    engine.setParam (BrevitorEngine::bankSlot, 1.0);
+    EXPECT_EQ (share(), 1.0f) << "a bank that never set the Mix is fully wet";
+}
+
 //==============================================================================
 TEST (HostReset, SettlesEveryRampAndReturnsToSilence)
 {

@@ -101,6 +101,25 @@ TEST (ReleasedState, APresetFileSavedBy1_0_1LoadsEverySetting)
     EXPECT_EQ (p.getCurrentProgram(), 0);
 }
 
+TEST (ReleasedState, TheMixAddedSince1_0_1LoadsAtFullyCompressed)
+{
+    // Mix at 30 % before loading, so that a value kept from before cannot pass for the default.
+    hw::Processor p (hwcorvanecomp::makeUnit());
+    auto* mix = p.parameterTree().getParameter ("mix");
+    const auto index = static_cast<size_t> (mix->getParameterIndex());
+
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (fixture ("1.0.1", "state.bin").loadFileAsData (chunk));
+    mix->setValueNotifyingHost (0.3f);
+    p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    EXPECT_EQ (mix->getValue(), 1.0f) << "the state chunk";
+    EXPECT_EQ (p.getOtherSlot().values.at (index), 1.0f) << "the other slot of the state chunk";
+
+    mix->setValueNotifyingHost (0.3f);
+    ASSERT_TRUE (hw::PresetFile::load (p, fixture ("1.0.1", "Vocal Leveller.hwcorvanecomppreset")).ok);
+    EXPECT_EQ (mix->getValue(), 1.0f) << "the preset file";
+}
+
 TEST (ReleasedState, SideChainSwitchAddedSinceLoadsOffFromEitherFixture)
 {
     const struct { const char* name; std::function<bool (hw::Processor&)> load; } cases[] = {

@@ -33,24 +33,25 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
 {
     using namespace hwcorvanecomp;
     const auto params = table();
-    const struct { ParamIndex index; const char* id; hw::ParamKind kind; float defaultValue; } expected[] = {
-        { thresholdParam, "threshold", hw::ParamKind::continuous, 0.0f },
-        { attackParam, "attack", hw::ParamKind::continuous, 5.5f },
-        { releaseParam, "release", hw::ParamKind::continuous, 5.5f },
-        { ratioParam, "ratio", hw::ParamKind::continuous, 4.0f },
-        { eqGainParam, "eqGain", hw::ParamKind::continuous, 5.5f },
-        { eqFreqParam, "eqFreq", hw::ParamKind::continuous, 5.5f },
-        { grLimitParam, "grLimit", hw::ParamKind::continuous, 5.5f },
-        { gainParam, "gain", hw::ParamKind::continuous, 0.0f },
-        { autoFastParam, "autoFast", hw::ParamKind::toggle, 0.0f },
-        { antiLogParam, "antiLog", hw::ParamKind::toggle, 0.0f },
-        { eqOnParam, "eqOn", hw::ParamKind::toggle, 0.0f },
-        { eqX10Param, "eqX10", hw::ParamKind::toggle, 0.0f },
-        { grLimitOnParam, "grLimitOn", hw::ParamKind::toggle, 0.0f },
-        { linkParam, "link", hw::ParamKind::toggle, 1.0f },
-        { activeParam, "active", hw::ParamKind::toggle, 1.0f },
-        { noiseFloorParam, "noiseFloor", hw::ParamKind::toggle, 1.0f },
-        { sideChainParam, "sideChain", hw::ParamKind::toggle, 0.0f },
+    const struct { ParamIndex index; const char* id; hw::ParamKind kind; float defaultValue, max; } expected[] = {
+        { thresholdParam, "threshold", hw::ParamKind::continuous, 0.0f, 11.0f },
+        { attackParam, "attack", hw::ParamKind::continuous, 5.5f, 11.0f },
+        { releaseParam, "release", hw::ParamKind::continuous, 5.5f, 11.0f },
+        { ratioParam, "ratio", hw::ParamKind::continuous, 4.0f, 11.0f },
+        { eqGainParam, "eqGain", hw::ParamKind::continuous, 5.5f, 11.0f },
+        { eqFreqParam, "eqFreq", hw::ParamKind::continuous, 5.5f, 11.0f },
+        { grLimitParam, "grLimit", hw::ParamKind::continuous, 5.5f, 11.0f },
+        { gainParam, "gain", hw::ParamKind::continuous, 0.0f, 11.0f },
+        { autoFastParam, "autoFast", hw::ParamKind::toggle, 0.0f, 1.0f },
+        { antiLogParam, "antiLog", hw::ParamKind::toggle, 0.0f, 1.0f },
+        { eqOnParam, "eqOn", hw::ParamKind::toggle, 0.0f, 1.0f },
+        { eqX10Param, "eqX10", hw::ParamKind::toggle, 0.0f, 1.0f },
+        { grLimitOnParam, "grLimitOn", hw::ParamKind::toggle, 0.0f, 1.0f },
+        { linkParam, "link", hw::ParamKind::toggle, 1.0f, 1.0f },
+        { activeParam, "active", hw::ParamKind::toggle, 1.0f, 1.0f },
+        { noiseFloorParam, "noiseFloor", hw::ParamKind::toggle, 1.0f, 1.0f },
+        { mixParam, "mix", hw::ParamKind::continuous, 100.0f, 100.0f },
+        { sideChainParam, "sideChain", hw::ParamKind::toggle, 0.0f, 1.0f },
     };
 
     ASSERT_EQ (params.size(), std::size (expected));
@@ -60,7 +61,7 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
         EXPECT_EQ (p.id, e.id) << "parameter " << e.index;
         EXPECT_EQ (p.kind, e.kind) << p.id;
         EXPECT_EQ (p.defaultValue, e.defaultValue) << p.id;
-        EXPECT_EQ (p.max, p.kind == hw::ParamKind::toggle ? 1.0f : 11.0f) << p.id;
+        EXPECT_EQ (p.max, e.max) << p.id;
         EXPECT_TRUE (p.help.isNotEmpty()) << p.id;
     }
 
@@ -68,6 +69,11 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
     EXPECT_EQ (floor.shortLabel, "FLOOR");
     EXPECT_EQ (floor.group, "level");
     EXPECT_EQ (floor.onText, "ON");
+
+    // Set to the percent, and labelled for the advanced strip.
+    const auto& mix = param (params, "mix");
+    EXPECT_EQ (mix.interval, 1.0f);
+    EXPECT_EQ (mix.shortLabel, "MIX");
 }
 
 TEST (CorvaneUnit, DialTextsShowTheReadings)
@@ -80,6 +86,7 @@ TEST (CorvaneUnit, DialTextsShowTheReadings)
         { "eqGain", 0.0f, "-6.0 dB" },     { "attack", 5.5f, "19.0 ms" },
         { "eqFreq", 11.0f, "2200.0 Hz" },  { "grLimit", 10.0f, "1.5 dB" },
         { "gain", 11.0f, "20.0 dB" },      { "link", 1.0f, "On" },
+        { "mix", 100.0f, "100 %" },        { "mix", 30.0f, "30 %" },
     };
 
     for (const auto& c : cases)

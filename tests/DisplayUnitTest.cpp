@@ -1,6 +1,6 @@
 // The product's display unit on a real processor: its displays, caption and
-// trace switches, the Floor key of the advanced strip, the mode line, and
-// the transfer curve measured again on the tick after a knob moves.
+// trace switches, the Floor key and Mix knob of the advanced strip, the mode
+// line, and the transfer curve measured again on the tick after a knob moves.
 
 #include "support/FaceRig.h"
 #include "support/MouseEvents.h"
@@ -90,7 +90,7 @@ TEST_F (DisplayUnitTest, TraceSwitchFlipsItsViewPropertyWhichSurvivesAStateRound
 
 TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
 {
-    ASSERT_EQ (unit->controls.size(), 1u);
+    ASSERT_EQ (unit->controls.size(), 2u);
     auto& key = *unit->controls[0];
     EXPECT_EQ (key.controlSpec().param, "noiseFloor");
     EXPECT_EQ (key.controlSpec().label, "FLOOR");
@@ -109,6 +109,66 @@ TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
     EXPECT_EQ (undo.numUndoPoints(), points + 1);
     undo.undo();
     EXPECT_EQ (floor->getValue(), before);
+}
+
+TEST_F (DisplayUnitTest, MixKnobSitsBesideFloorAndTurnsAsOneUndoStepWithItsLearnMenu)
+{
+    ASSERT_EQ (unit->controls.size(), 2u);
+    const auto& floorKey = *unit->controls[0];
+    auto& knob = *unit->controls[1];
+    EXPECT_EQ (knob.controlSpec().param, "mix");
+    EXPECT_EQ (knob.controlSpec().label, "MIX");
+    EXPECT_EQ (knob.controlSpec().kind, hw::ControlSpec::Kind::knob);
+    EXPECT_TRUE (knob.keyLook);
+    EXPECT_TRUE (unit->stripArea().contains (knob.getBounds().toFloat()));
+    EXPECT_GT (knob.getX(), floorKey.getRight()) << "after Floor, in parameter order";
+
+    // Dragged down from 100 %, in one gesture and one undo step.
+    auto* mix = rig.processor.parameterTree().getParameter ("mix");
+    auto& undo = rig.processor.undoHistory();
+    const auto points = undo.numUndoPoints();
+    const auto centre = knob.getLocalBounds().toFloat().getCentre();
+    knob.mouseDown (eventAt (knob, centre));
+    knob.mouseDrag (eventAt (knob, centre.translated (0.0f, 40.0f)));
+    knob.mouseDrag (eventAt (knob, centre.translated (0.0f, 100.0f)));
+    knob.mouseUp (eventAt (knob, centre.translated (0.0f, 100.0f)));
+    EXPECT_LT (mix->getValue(), 0.95f);
+    EXPECT_GT (mix->getValue(), 0.0f);
+    EXPECT_EQ (undo.numUndoPoints(), points + 1);
+    undo.undo();
+    EXPECT_EQ (mix->getValue(), 1.0f);
+
+    knob.mouseDown (eventAt (knob, centre, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (rig.host.menus.contains ("advanced.mix"));
+}
+
+TEST_F (DisplayUnitTest, MixKnobShowsItsValueAsAnArcInsideItsBounds)
+{
+    auto& knob = *unit->controls[1];
+    rig.set ("mix", 30.0f);
+    juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        knob.paintEntireComponent (g, false);
+    }
+
+    // Along the arc's middle, in degrees clockwise from twelve o'clock: lit from
+    // the start of the sweep (-135) to 30 % of it (-54), unlit beyond.
+    const auto accent = rig.lnf.theme.accent;
+    const auto litAt = [&] (float degrees)
+    {
+        const auto centre = knob.getLocalBounds().toFloat().getCentre();
+        const auto radians = juce::degreesToRadians (degrees);
+        const auto rho = 0.5f * static_cast<float> (knob.getWidth()) - 1.0f;
+        const auto pixel = image.getPixelAt (juce::roundToInt (centre.x + rho * std::sin (radians)),
+                                             juce::roundToInt (centre.y - rho * std::cos (radians)));
+        return std::abs (pixel.getFloatRed() - accent.getFloatRed()) + std::abs (pixel.getFloatGreen() - accent.getFloatGreen())
+                   + std::abs (pixel.getFloatBlue() - accent.getFloatBlue()) < 0.3f;
+    };
+    for (const float lit : { -120.0f, -90.0f, -65.0f })
+        EXPECT_TRUE (litAt (lit)) << lit;
+    for (const float dark : { -40.0f, 0.0f, 90.0f, 125.0f })
+        EXPECT_FALSE (litAt (dark)) << dark;
 }
 
 TEST_F (DisplayUnitTest, ModeLineFillsFieldsAndDropsUnknownOnes)
@@ -150,6 +210,23 @@ TEST_F (DisplayUnitTest, TurningThresholdAndRatioBringsANewCurveOnTheTick)
     ASSERT_TRUE (tickUntilNewCurve (hw::Curve (unit->transferDisplay->curve)));
     for (const auto& [in, out] : unit->transferDisplay->curve)
         EXPECT_NEAR (out, in, 0.5f) << in;
+}
+
+TEST_F (DisplayUnitTest, LoweringTheMixLiftsTheCompressedTopOfTheTransferCurve)
+{
+    rig.set ("threshold", 9.0f);
+    rig.set ("ratio", 8.0f);
+    ASSERT_TRUE (tickUntilNewCurve ({}));
+    const auto full = unit->transferDisplay->curve;
+
+    rig.set ("mix", 30.0f);
+    ASSERT_TRUE (tickUntilNewCurve (full));
+    const auto blended = unit->transferDisplay->curve;
+    ASSERT_EQ (blended.size(), full.size());
+    EXPECT_NEAR (blended.front().second, full.front().second, 0.5f) << "below the threshold the branches agree";
+    EXPECT_GT (blended.back().second, full.back().second + 6.0f) << "at full level the dry signal shows through";
+    for (size_t i = 0; i < blended.size(); ++i)
+        EXPECT_LE (blended[i].second, blended[i].first + 0.5f) << "and never above the input at " << blended[i].first << " dB";
 }
 
 // The curve is the unit's own law, so EXT SC asks for no new one; the header

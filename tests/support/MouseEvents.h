@@ -7,11 +7,11 @@
 namespace quillmoor::testing
 {
 
-/** A left-button event at a point of a component, as its mouse handlers receive it. */
-inline juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at)
+/** A button event (the left one unless told) at a point of a component, as its mouse handlers receive it. */
+inline juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, int buttons = juce::ModifierKeys::leftButtonModifier)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f,
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (buttons), 0.0f, 0.0f, 0.0f, 0.0f,
              0.0f, &c, &c, now, at, now, 1, false };
 }
 

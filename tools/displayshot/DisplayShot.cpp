@@ -7,10 +7,8 @@
 #include "HwCorvaneCompUnit.h"
 #include "HwLevelDisplays.h"
 #include "HwProcessor.h"
+#include "ShotSupport.h"
 #include "WritePng.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
 
@@ -19,8 +17,6 @@ namespace
 using namespace quillmoor::hw;
 using quillmoor::shot::writePng;
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int designHeight = 196;   // the display row inside a 212-point glass
 constexpr int gap = 22;
 constexpr double playSeconds = 10.2;   // stops in the middle of a bar, with every display busy
@@ -63,36 +59,11 @@ std::vector<Shot> makeShots (Processor& processor, const LookAndFeel& lnf, FaceS
 /** Plays the file through the processor, feeding every display once per 1/30 s of audio. */
 bool play (const juce::File& file, Processor& processor, std::vector<Shot>& shots)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return false;
-
-    processor.setPlayConfigDetails (2, 2, rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
-    FeedCollector collector;
-    collector.collect (processor.taps(), rate, true);   // switches the sample streams on
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    const int perTick = static_cast<int> (rate / 30.0);
-    int sinceTick = 0;
-    const auto length = std::min<juce::int64> (reader->lengthInSamples, static_cast<juce::int64> (playSeconds * rate));
-    for (juce::int64 at = 0; at + blockSize <= length; at += blockSize)
+    return quillmoor::shot::playRecording (file, processor, playSeconds, true, [&shots] (const UiFeed& feed)
     {
-        reader->read (&buffer, 0, blockSize, at, true, true);
-        processor.processBlock (buffer, midi);
-        sinceTick += blockSize;
-        if (sinceTick < perTick)
-            continue;
-        sinceTick -= perTick;
-        auto feed = collector.collect (processor.taps(), rate, true);
-        feed.dt = 1.0f / 30.0f;
         for (auto& shot : shots)
             shot.display->feed (feed);
-    }
-    return true;
+    });
 }
 
 /** The displays side by side on the glass, at a scale. */

@@ -34,6 +34,9 @@ juce::AudioBuffer<float> renderAfterSettling (juce::AudioPluginInstance& plugin)
     return audio;
 }
 
+// A parameter that snaps to steps keeps the step nearest what the host set,
+// while the host remembers what it set: both show the same text. Any other
+// difference shows in the text, and a hidden one in the renders compared after.
 std::optional<juce::String> firstParameterDifference (juce::AudioProcessor& saved, juce::AudioProcessor& restored)
 {
     const auto a = hostParameters (saved);
@@ -42,7 +45,8 @@ std::optional<juce::String> firstParameterDifference (juce::AudioProcessor& save
         return juce::String ("the restored instance has another number of parameters");
 
     for (int i = 0; i < a.size(); ++i)
-        if (std::abs (a[i]->getValue() - b[i]->getValue()) > 1.0e-5f)
+        if (std::abs (a[i]->getValue() - b[i]->getValue()) > 1.0e-5f
+            && a[i]->getCurrentValueAsText() != b[i]->getCurrentValueAsText())
             return a[i]->getName (64) + " came back as " + b[i]->getCurrentValueAsText() + " instead of "
                    + a[i]->getCurrentValueAsText();
     return std::nullopt;

@@ -73,14 +73,34 @@ juce::String nameOf (const juce::AudioProcessorParameter& parameter)
     return parameter.getName (64);
 }
 
+// The unit a value's text carries after its number, without spaces and case:
+// "%" for "50 %", "db" for "-3.0 dB", empty for a bare number.
+juce::String unitOf (const juce::String& text)
+{
+    return text.trim().trimCharactersAtStart ("+-0123456789.").removeCharacters (" ").toLowerCase();
+}
+
+// True when the parameter shows the normalised value as this number, in its own units.
+bool showsNumber (const juce::AudioProcessorParameter& parameter, float normalised, double number)
+{
+    const auto shown = parameter.getText (normalised, 64).trim();
+    return shown.containsAnyOf ("0123456789") && std::abs (shown.getDoubleValue() - number) < 1.0e-3;
+}
+
 // A number is read by the parameter itself; one that lands on an end of the
-// range is accepted only if a step back toward the inside leaves that end,
-// which tells a value on the end from one beyond it.
+// range is accepted when the parameter shows that end as the same number, or
+// when a step back toward the inside leaves that end: either tells a value on
+// the end from one beyond it. (A parameter that snaps to whole steps reads the
+// step back as the end itself, so only its text can tell.)
 Setting numericValue (juce::AudioProcessorParameter& parameter, const juce::String& text, double number)
 {
     const float value = parameter.getValueForText (text);
     if (value > 0.0f && value < 1.0f)
         return accepted (parameter, value);
+
+    const float end = juce::jlimit (0.0f, 1.0f, value);
+    if (showsNumber (parameter, end, number))
+        return accepted (parameter, end);
 
     const double step = std::max (1.0, std::abs (number)) * 1.0e-3;
     const double inside = value <= 0.0f ? number + step : number - step;
@@ -93,15 +113,15 @@ Setting numericValue (juce::AudioProcessorParameter& parameter, const juce::Stri
 }
 
 // Text is accepted when the parameter shows the value it read as that text,
-// or as the same number.
+// or as the same number in the same unit ("50%" for "50 %", never "50 dB").
 Setting textValue (juce::AudioProcessorParameter& parameter, const juce::String& text)
 {
     const float value = juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text));
     const auto shown = parameter.getText (value, 64).trim();
     const auto typed = text.trim();
     const bool sameText = shown.equalsIgnoreCase (typed);
-    const bool sameNumber = shown.containsAnyOf ("0123456789") && typed.containsAnyOf ("0123456789")
-                            && std::abs (shown.getDoubleValue() - typed.getDoubleValue()) < 1.0e-3;
+    const bool sameNumber = typed.containsAnyOf ("0123456789") && showsNumber (parameter, value, typed.getDoubleValue())
+                            && unitOf (typed) == unitOf (shown);
 
     if (sameText || sameNumber)
         return accepted (parameter, value);

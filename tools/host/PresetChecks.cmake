@@ -14,7 +14,7 @@ begin_script(QMHOST VST3 LV2)
 run("${QMHOST}" demo "${WORK}/loop.wav" --seconds 1 --rate 44100)
 
 set(ext ".hwcorvanecomppreset")
-set(settings threshold=8 ratio=6 attack=2 release=3 gain=3 eqOn=1 eqGain=8 link=0 autoFast=1)
+set(settings threshold=8 ratio=6 attack=2 release=3 gain=3 eqOn=1 eqGain=8 link=0 autoFast=1 mix=50)
 
 # A preset as the plug-in saves one, with the settings above.
 function(preset_text out root product format)
@@ -99,9 +99,9 @@ foreach(format VST3 LV2)
 endforeach()
 
 # Readings at detents in place of dial numbers: threshold 8 reads -13.0 dB,
-# ratio 6 reads 10.0:1, release 3 reads 26 ms.
+# ratio 6 reads 10.0:1, release 3 reads 26 ms; and the Mix as it shows, 50 %.
 run("${QMHOST}" render "${VST3}" "${WORK}/loop.wav" "${WORK}/readings.wav" --preset "${WORK}/hard${ext}"
-    --set "threshold=-13 dB" --set "ratio=10:1" --set "Release= 26MS")
+    --set "threshold=-13 dB" --set "ratio=10:1" --set "Release= 26MS" --set "mix=50 %")
 run("${QMHOST}" compare "${WORK}/preset-VST3.wav" "${WORK}/readings.wav")
 
 # A reading no detent shows is refused with the ones they do.

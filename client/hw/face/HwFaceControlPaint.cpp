@@ -96,9 +96,11 @@ void FaceControl::paintKnob (juce::Graphics& g)
     }
 
     const auto& theme = lnf.theme;
-    if (onArt && keyLook && parameter != nullptr)
+    // The advanced strip's knobs are drawn off the art in bounds of their own
+    // size, so their arc runs just inside the edge instead of around the cap.
+    if (keyLook && parameter != nullptr)
     {
-        const auto arcR = 1.18f * radius;
+        const auto arcR = onArt ? 1.18f * radius : radius - 1.0f;
         const auto from = juce::degreesToRadians (spec.minAngle);
         juce::Path track, value;
         track.addCentredArc (centre.x, centre.y, arcR, arcR, 0.0f, from, juce::degreesToRadians (spec.maxAngle), true);

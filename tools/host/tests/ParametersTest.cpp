@@ -3,6 +3,7 @@
 // misread.
 
 #include "FaultyPlugin.h"
+#include "HwCorvaneCompParams.h"
 #include "Parameters.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,27 @@ TEST (Parameters, TextThePluginMisreadsIsRefused)
 {
     FaultyPlugin plugin (Fault::none);
     EXPECT_FALSE (parseAssignment (plugin, "gain=loud").ok);
+}
+
+// The product's Mix as its plug-in makes it: whole percents, shown as "30 %".
+TEST (Parameters, PercentStepsAreReadToTheirEndsAndInTheirOwnUnit)
+{
+    const auto mixSpec = hwcorvanecomp::table()[hwcorvanecomp::mixParam];
+    juce::AudioParameterFloat mix (juce::ParameterID { mixSpec.id, 1 }, mixSpec.name, mixSpec.makeRange(), mixSpec.defaultValue,
+                                   juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+                                       [mixSpec] (float v, int) { return hw::formatValue (mixSpec, v); }));
+
+    const struct { const char* text; float normalised; } good[] = {
+        { "50", 0.5f }, { "50 %", 0.5f }, { "50%", 0.5f }, { "100", 1.0f }, { "0", 0.0f }, { "100 %", 1.0f },
+    };
+    for (const auto& c : good)
+    {
+        const auto setting = parseValue (mix, c.text, &mixSpec);
+        ASSERT_TRUE (setting.ok) << c.text << ": " << setting.message;
+        EXPECT_FLOAT_EQ (setting.normalised, c.normalised) << c.text;
+    }
+    for (const auto* bad : { "150", "-5", "50 dB", "half" })
+        EXPECT_FALSE (parseValue (mix, bad, &mixSpec).ok) << bad;
 }
 
 TEST (Parameters, PresetFileSetsEveryValue)

@@ -14,7 +14,8 @@ namespace
 // Ramps take about 50 ms: fast enough to follow a knob, slow enough not to click.
 constexpr float smoothingSeconds = 0.05f;
 
-// Slots 0..16 are driven by laws; 17 and 18 are the bank and hold switches.
+// Slots 0..16 are driven by laws; 17 and 18 are the bank and hold switches;
+// 19, the Mix, has a law again.
 constexpr int numLawSlots = BrevitorEngine::bankSlot;
 
 // Slot 17 spreads the four banks over 0..1: 0, 1/3, 2/3, 1.
@@ -125,10 +126,7 @@ void BrevitorEngine::reset()
     clearSignalMemory();
     noiseState = seed | 1u;
     segmentCounter = 0;
-
-    for (int slot = 0; slot < numLawSlots; ++slot)
-        runLaw (slot);
-
+    runAllLaws();
     settleRamps();
 }
 
@@ -164,6 +162,13 @@ void BrevitorEngine::clearSignalMemory() noexcept
 }
 
 //==============================================================================
+void BrevitorEngine::runAllLaws() noexcept
+{
+    for (int slot = 0; slot < numLawSlots; ++slot)
+        runLaw (slot);
+    runLaw (mixSlot);
+}
+
 void BrevitorEngine::setParam (int slot, double value) noexcept
 {
     if (slot < 0 || slot >= numSlots)
@@ -184,8 +189,7 @@ void BrevitorEngine::setParam (int slot, double value) noexcept
         if (newBank != bank)
         {
             bank = newBank;
-            for (int s = 0; s < numLawSlots; ++s)
-                runLaw (s);
+            runAllLaws();
         }
         return;
     }
@@ -269,6 +273,29 @@ const float* BrevitorEngine::rampValues (Smoothed which, int count, float* scrat
     return scratch;
 }
 
+// Multiplies values by the Mix ramp's values over the next `count` frames,
+// advancing it as rampValues does. At a steady 100 % nothing changes, so the
+// output stays exactly what the unit gave before it had a Mix control.
+void BrevitorEngine::scaleByMix (float* values, int count) noexcept
+{
+    auto& r = ramps[wetShare];
+    if (r.step == 0.0f)
+    {
+        if (r.value != 1.0f)
+            for (int i = 0; i < count; ++i)
+                values[i] *= r.value;
+        return;
+    }
+
+    float v = r.value;
+    for (int i = 0; i < count; ++i)
+    {
+        v += r.step;
+        values[i] *= v;
+    }
+    r.value = v;
+}
+
 bool BrevitorEngine::isFullyOut() const noexcept
 {
     const auto& k = ramps[crossfade];
@@ -347,7 +374,7 @@ void BrevitorEngine::core (int frames) noexcept
     detectAndTilt (frames);     // S: one linear gain per frame and channel; the tilt EQ on A
     decimate (frames);          // W = A back at the base rate
     keepFilterHistory (frames);
-    finishWet (frames);         // Y = Y + (W * S + noise - Y) * crossfade
+    finishWet (frames);         // Y = Y + (W * S + noise - Y) * crossfade * mix
 }
 
 // The dry signal waits in a 32-frame ring so that it lines up with the wet

@@ -3,8 +3,8 @@
 // The compressor's DSP engine. Its frame (BrevitorEngine.cpp) holds the
 // configuration and work memory, parameter slots and banks, the ramped
 // smoothing of every value a parameter drives, the sub-block loop, the delayed
-// dry path and the In crossfade. The laws (BrevitorLaws.cpp), the detector and
-// gain computer (BrevitorDetector.cpp), the output stage
+// dry path, the In crossfade and the Mix blend. The laws (BrevitorLaws.cpp),
+// the detector and gain computer (BrevitorDetector.cpp), the output stage
 // (BrevitorOutputStage.cpp) and the polyphase oversampling filters with their
 // fixed 32-frame latency (BrevitorOversampling.cpp) live beside it.
 
@@ -30,8 +30,9 @@ double kaiserBeta (double attenuationDb) noexcept;
 class BrevitorEngine
 {
 public:
-    /** Parameter slots per bank (0..16 drive laws, 17 selects the bank, 18 holds the wet path out). */
-    static constexpr int numSlots = 19;
+    /** Parameter slots per bank (0..16 drive laws, 17 selects the bank, 18 holds the wet path out,
+        19 sets the wet path's share of the output). */
+    static constexpr int numSlots = 20;
     /** Number of parameter banks. */
     static constexpr int numBanks = 4;
     /** Most channels the engine processes at once. */
@@ -48,9 +49,9 @@ public:
     {
         noiseFloorSlot, linkSlot, inSlot, thresholdSlot, sideChainSlot, attackSlot, autoFastSlot,
         releaseSlot, antiLogSlot, ratioSlot, eqGainSlot, eqOnSlot, eqFreqSlot, eqTimesTenSlot,
-        grLimitSlot, grLimitOnSlot, gainSlot, bankSlot, holdSlot
+        grLimitSlot, grLimitOnSlot, gainSlot, bankSlot, holdSlot, mixSlot
     };
-    static_assert (holdSlot + 1 == numSlots, "one Slot per parameter slot");
+    static_assert (mixSlot + 1 == numSlots, "one Slot per parameter slot");
 
     /** Every internal value that a parameter drives. Each is ramped over one smoothing period. */
     enum Smoothed : int
@@ -61,6 +62,7 @@ public:
         antiLog, autoFast, link, sideChainMix, grFloor,
         // output stage; drive, satOffset, apCoef and tilt are consumed oversampled
         drive, satOffset, apCoef, tilt, floorAmp,
+        wetShare,       ///< the Mix control: share of the wet path while it is switched in
         numSmoothed
     };
 
@@ -90,7 +92,7 @@ public:
     /** Returns to silence with laws, banks and noise state intact; every ramp settles at its target. */
     void hostReset() noexcept;
 
-    /** Sets a slot to a normalised value; slots beyond 18 are ignored. Safe on the audio thread. */
+    /** Sets a slot to a normalised value; slots beyond 19 are ignored. Safe on the audio thread. */
     void setParam (int slot, double value) noexcept;
     /** Processes n frames of channelCount() channels, in place if in == out; sideChain may be null.
         Blocks longer than maxBlockSize() run in several sub-blocks. */
@@ -198,6 +200,7 @@ private:
     double dialValue (int slot, const double (&law)[12]) const noexcept;
     bool switchValue (int slot) const noexcept;
     void runLaw (int slot) noexcept;
+    void runAllLaws() noexcept;
     void crossfadeLaw() noexcept;
     void thresholdLaw() noexcept;
     void ratioLaw() noexcept;
@@ -208,12 +211,14 @@ private:
     void eqFrequencyLaw() noexcept;
     void eqGainLaw() noexcept;
     void noiseFloorLaw() noexcept;
+    void mixLaw() noexcept;
     void setTarget (Smoothed which, float target) noexcept { ramps[which].target = target; }
     void assignRampRates() noexcept;
     void settleRamps() noexcept;
     void startSegment() noexcept;
     int smootherTick (int framesLeft) noexcept;
     const float* rampValues (Smoothed which, int count, float* scratch) noexcept;
+    void scaleByMix (float* values, int count) noexcept;
     bool isSteady (Smoothed which) const noexcept { return ramps[which].step == 0.0f; }
 
     int planeLength() const noexcept { return latency + frameStride; }

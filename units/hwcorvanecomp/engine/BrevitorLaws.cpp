@@ -102,10 +102,11 @@ constexpr auto releaseSeconds = inSeconds (hwcorvanecomp::laws::release);
 
 // Knob positions the laws use for a slot never set in the bank in use. The
 // unit powers up with noise floor, link and In on and every other switch off;
-// the ratio's default is dial 4 (4/11 as stored in a float).
-constexpr float slotDefaults[BrevitorEngine::bankSlot] = {
+// the ratio's default is dial 4 (4/11 as stored in a float). Bank and hold
+// have no law; the Mix starts fully wet.
+constexpr float slotDefaults[BrevitorEngine::numSlots] = {
     1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.3636363744735718f,
-    0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f
+    0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f
 };
 
 // The EQ's turnover sits 1.539 times above the frequency the dial shows.
@@ -160,6 +161,7 @@ void BrevitorEngine::runLaw (int slot) noexcept
         case grLimitSlot:
         case grLimitOnSlot:     grLimitLaw(); break;
         case gainSlot:          gainLaw(); break;
+        case mixSlot:           mixLaw(); break;
         case bankSlot:
         case holdSlot:
         default:                break;
@@ -242,6 +244,15 @@ void BrevitorEngine::eqGainLaw() noexcept
 void BrevitorEngine::noiseFloorLaw() noexcept
 {
     setTarget (floorAmp, switchValue (noiseFloorSlot) ? floorAmplitude : 0.0f);
+}
+
+// The Mix blends linearly: the dry and wet paths are aligned and correlated,
+// so an equal-power law would lift the level in the middle of its travel. A
+// value that is not a number leaves the unit fully wet, as it was before.
+void BrevitorEngine::mixLaw() noexcept
+{
+    const float share = slotValue (mixSlot);
+    setTarget (wetShare, share > 0.0f ? std::min (share, 1.0f) : (std::isnan (share) ? 1.0f : 0.0f));
 }
 
 } // namespace qx

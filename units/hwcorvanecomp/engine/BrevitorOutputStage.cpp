@@ -115,15 +115,20 @@ void BrevitorEngine::saturate (int frames) noexcept
         }
 }
 
-// The compressor's gains, the output amplifier's noise floor and the
-// crossfade with the delayed dry signal, in one pass of the widest kernels.
-// The gain acts after the output stage, so Gain and EQ never change what the
-// detector hears; the noise comes after the gain, so it fades with the
-// crossfade but is never compressed. The last frame's gains feed the reading.
+// The compressor's gains, the output amplifier's noise floor and the blend
+// with the delayed dry signal, in one pass of the widest kernels. The gain
+// acts after the output stage, so Gain and EQ never change what the detector
+// hears; the noise comes after the gain, so it belongs to the wet path and
+// fades with the In crossfade and the Mix but is never compressed. The Mix
+// blends after the output stage, so Gain and the saturator colour only the
+// compressed part of a parallel blend. The last frame's gains feed the reading.
 void BrevitorEngine::finishWet (int frames) noexcept
 {
     const float* amplitudes = rampValues (floorAmp, frames, rampWork.data());
-    const float* k = rampValues (crossfade, frames, rampWork.data() + frames);
+    // The wet path's share of the output: the In crossfade times the Mix.
+    float* k = rampWork.data() + frames;
+    rampValues (crossfade, frames, k);
+    scaleByMix (k, frames);
 
     const float* wet[maxChannels];
     const float* gains[maxChannels];

@@ -116,6 +116,15 @@ std::vector<ParamSpec> table()
     floor.group = "level";
     floor.onText = "ON";
 
+    // Percent steps; a knob on the advanced strip, beside Floor.
+    auto mix = described ("mix", "Mix", ParamKind::continuous, 100.0f, 100.0f, 0,
+                          "Blends the compressed signal with the untouched input: 100 % is fully compressed, "
+                          "lower settings keep the dry signal underneath (parallel compression).");
+    mix.unit = "%";
+    mix.interval = 1.0f;
+    mix.shortLabel = "MIX";
+    mix.group = "mix";
+
     // In ParamIndex order.
     const ParamSpec params[] = {
         knob ("threshold", "Threshold", 0.0f, "dB",
@@ -150,6 +159,7 @@ std::vector<ParamSpec> table()
         toggle ("link", "Link", 1.0f, "Both channels compress together, from one detector; off, each channel has its own."),
         toggle ("active", "In", 1.0f, "Switches the processing in; out, the input passes through, delayed to match."),
         floor,
+        mix,
         toggle ("sideChain", "Ext SC", 0.0f,
                 "Keys the compressor from the side-chain input instead of its own signal: route another track "
                 "there, a kick to duck a bass under it. With nothing routed there, it hears silence and does not "

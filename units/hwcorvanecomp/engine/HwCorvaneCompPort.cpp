@@ -139,6 +139,7 @@ void HwCorvaneCompPort::apply (const float* values)
     engine.setParam (Engine::gainSlot, values[gainParam]);
     engine.setParam (Engine::bankSlot, 0.0);
     engine.setParam (Engine::holdSlot, 0.0);
+    engine.setParam (Engine::mixSlot, values[mixParam]);
 }
 
 void HwCorvaneCompPort::process (float* left, float* right, int numSamples)
