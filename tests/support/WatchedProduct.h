@@ -26,14 +26,14 @@ struct WatchedProduct
 private:
     hw::UnitSpec unit()
     {
-        auto spec = hwcorvanecomp::makeUnit();
-        spec.makePort = [this]
+        auto description = hwcorvanecomp::makeUnit();
+        description.makePort = [this]
         {
             auto made = std::make_unique<hwcorvanecomp::HwCorvaneCompPort>();
             port = made.get();
             return made;
         };
-        return spec;
+        return description;
     }
 };
 

@@ -77,8 +77,8 @@ Processor::Processor (UnitSpec unitSpec)
     for (const auto& p : spec.params)
         params.push_back (tree.getParameter (p.id));
     bypass = tree.getParameter (bypassId);
-    if (spec.sideChainParam.isNotEmpty())
-        sideChainSwitch = tree.getParameter (spec.sideChainParam);
+    if (const auto& keySwitch = this->unitSpec().sideChainParam; keySwitch.isNotEmpty())
+        sideChainSwitch = tree.getParameter (keySwitch);
     values.assign (spec.params.size(), 0.0f);
 
     const int latency = unitPort->latencySamples();
