@@ -26,18 +26,22 @@ void fillProgramme (std::vector<float>& left, std::vector<float>& right, double 
     }
 }
 
-void portProcess (benchmark::State& state)
+// The port over the programme in blocks of the state's size at its rate;
+// with a key, through the side-chain input with EXT SC at the given value.
+void runProgramme (benchmark::State& state, bool keyed, float sideChain)
 {
     const double rate = static_cast<double> (state.range (0));
     const int block = static_cast<int> (state.range (1));
-    const auto values = quillmoor::hw::normalisedDefaults (hwcorvanecomp::table());
+    auto values = quillmoor::hw::normalisedDefaults (hwcorvanecomp::table());
+    values[hwcorvanecomp::sideChainParam] = sideChain;
 
     hwcorvanecomp::HwCorvaneCompPort port;
     port.prepare (rate, block);
 
-    const size_t seconds = 1;
-    std::vector<float> sourceL (static_cast<size_t> (rate) * seconds), sourceR (sourceL.size());
+    std::vector<float> sourceL (static_cast<size_t> (rate)), sourceR (sourceL.size());
+    std::vector<float> keyL (sourceL.size()), keyR (sourceL.size());
     fillProgramme (sourceL, sourceR, rate);
+    fillProgramme (keyL, keyR, rate * 2.0 / 3.0);
     std::vector<float> left (static_cast<size_t> (block)), right (left.size());
 
     size_t position = 0;
@@ -47,22 +51,45 @@ void portProcess (benchmark::State& state)
             position = 0;
         std::copy_n (sourceL.begin() + static_cast<long> (position), block, left.begin());
         std::copy_n (sourceR.begin() + static_cast<long> (position), block, right.begin());
-        position += static_cast<size_t> (block);
 
         port.apply (values.data());
-        port.process (left.data(), right.data(), block);
+        if (keyed)
+            port.processKeyed (left.data(), right.data(), keyL.data() + position, keyR.data() + position, block);
+        else
+            port.process (left.data(), right.data(), block);
         benchmark::DoNotOptimize (left.data());
+        position += static_cast<size_t> (block);
     }
 
     const double frames = static_cast<double> (state.iterations()) * block;
     state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
 }
+
+void portProcess (benchmark::State& state)
+{
+    runProgramme (state, false, 0.0f);
+}
 } // namespace
 
 BENCHMARK (portProcess)
     ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 128, 1024 } })
     ->ArgNames ({ "rate", "block" })
+    ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// The same programme with a side-chain input that holds the same swing a
+// fifth higher, EXT SC off (0) or on (1): off must cost what no key costs.
+void portProcessKeyed (benchmark::State& state)
+{
+    runProgramme (state, true, static_cast<float> (state.range (2)));
+}
+} // namespace
+
+BENCHMARK (portProcessKeyed)
+    ->ArgsProduct ({ { 48000, 96000 }, { 32, 128, 1024 }, { 0, 1 } })
+    ->ArgNames ({ "rate", "block", "sideChain" })
     ->Unit (benchmark::kMicrosecond);
 
 namespace

@@ -28,6 +28,7 @@ struct Run
 {
     double rate;
     int blockSize;
+    bool keyed = false;   // the side-chain input on, holding the tone too
 };
 
 // A host's side of one run: the next block's length and its MIDI.
@@ -103,13 +104,15 @@ std::size_t automate (quillmoor::hw::Processor& processor, int block)
 std::string play (const Run& run)
 {
     quillmoor::hw::Processor processor (hwcorvanecomp::makeUnit());
+    if (run.keyed)
+        processor.enableAllBuses();
     learnController (processor, "threshold", 20);
     const int largest = run.blockSize == varyingSizes ? largestVaryingBlock : run.blockSize;
     processor.prepareToPlay (run.rate, largest);
     processor.taps().setStreamsEnabled (true);
 
     HostFeed host (run.blockSize);
-    juce::AudioBuffer<float> audio (2, largest);
+    juce::AudioBuffer<float> audio (processor.getTotalNumInputChannels(), largest);
     // 50 ms, and at least a dozen of the largest blocks.
     const auto total = std::max (static_cast<juce::int64> (run.rate * 0.05), static_cast<juce::int64> (12 * largest));
     int block = 0;
@@ -117,7 +120,7 @@ std::string play (const Run& run)
     {
         const int length = host.nextLength (static_cast<int> (total - done));
         HostFeed::fill (audio, length, run.rate, done);
-        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, length);
+        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), length);
         auto& midi = host.controllers (length, block);
 
         RealtimeViolations automation, callback;
@@ -155,5 +158,17 @@ TEST (CorvaneRealtime, EveryRateAndBlockSizeWithAutomationAndMidi)
             EXPECT_TRUE (failure.empty()) << rate << " Hz, blocks of "
                                           << (blockSize == varyingSizes ? std::string ("varying size") : std::to_string (blockSize))
                                           << ": " << failure;
+        }
+}
+
+// The side chain's path on the audio thread, with EXT SC among the automated switches.
+TEST (CorvaneRealtime, WithTheSideChainInputOn)
+{
+    QUILLMOOR_REQUIRE_REALTIME_GUARD();
+    for (const double rate : { 48000.0, 192000.0 })
+        for (const int blockSize : { 1, 64, 4096, varyingSizes })
+        {
+            const auto failure = play ({ rate, blockSize, true });
+            EXPECT_TRUE (failure.empty()) << rate << " Hz, blocks of " << blockSize << ": " << failure;
         }
 }

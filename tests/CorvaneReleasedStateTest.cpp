@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace quillmoor;
@@ -117,4 +118,28 @@ TEST (ReleasedState, TheMixAddedSince1_0_1LoadsAtFullyCompressed)
     mix->setValueNotifyingHost (0.3f);
     ASSERT_TRUE (hw::PresetFile::load (p, fixture ("1.0.1", "Vocal Leveller.hwcorvanecomppreset")).ok);
     EXPECT_EQ (mix->getValue(), 1.0f) << "the preset file";
+}
+
+TEST (ReleasedState, SideChainSwitchAddedSinceLoadsOffFromEitherFixture)
+{
+    const struct { const char* name; std::function<bool (hw::Processor&)> load; } cases[] = {
+        { "state chunk", [] (hw::Processor& p)
+          {
+              juce::MemoryBlock chunk;
+              if (! fixture ("1.0.1", "state.bin").loadFileAsData (chunk))
+                  return false;
+              p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+              return true;
+          } },
+        { "preset file", [] (hw::Processor& p) { return hw::PresetFile::load (p, fixture ("1.0.1", "Vocal Leveller.hwcorvanecomppreset")).ok; } },
+    };
+    for (const auto& c : cases)
+    {
+        hw::Processor p (hwcorvanecomp::makeUnit());
+        auto* keySwitch = p.parameterTree().getParameter ("sideChain");
+        ASSERT_NE (keySwitch, nullptr);
+        keySwitch->setValueNotifyingHost (1.0f);
+        ASSERT_TRUE (c.load (p)) << c.name;
+        EXPECT_EQ (keySwitch->getValue(), 0.0f) << c.name;
+    }
 }

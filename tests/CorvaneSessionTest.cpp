@@ -5,6 +5,7 @@
 #include "HwCorvaneCompPort.h"
 #include "HwCorvaneCompUnit.h"
 #include "HwProcessor.h"
+#include "support/WatchedProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 namespace
 {
 using quillmoor::hw::Processor;
+using quillmoor::testing::WatchedProduct;
 using Engine = qx::BrevitorEngine;
 
 // Normalised settings by parameter id.
@@ -66,30 +68,6 @@ std::function<int (int)> blocksOf (int size)
 {
     return [size] (int) { return size; };
 }
-
-// The product, with the port it makes kept where a test can read the engine's settings.
-struct WatchedProduct
-{
-    WatchedProduct() : processor (unit()) {}
-
-    hwcorvanecomp::HwCorvaneCompPort* port = nullptr;
-    Processor processor;
-
-    const Engine& engine() const { return port->engineState(); }
-
-private:
-    quillmoor::hw::UnitSpec unit()
-    {
-        auto spec = hwcorvanecomp::makeUnit();
-        spec.makePort = [this]
-        {
-            auto made = std::make_unique<hwcorvanecomp::HwCorvaneCompPort>();
-            port = made.get();
-            return made;
-        };
-        return spec;
-    }
-};
 
 // The first frame where two renders part by more than the tolerance, or -1.
 int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float tolerance)

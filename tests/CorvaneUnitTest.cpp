@@ -51,6 +51,7 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
         { activeParam, "active", hw::ParamKind::toggle, 1.0f, 1.0f },
         { noiseFloorParam, "noiseFloor", hw::ParamKind::toggle, 1.0f, 1.0f },
         { mixParam, "mix", hw::ParamKind::continuous, 100.0f, 100.0f },
+        { sideChainParam, "sideChain", hw::ParamKind::toggle, 0.0f, 1.0f },
     };
 
     ASSERT_EQ (params.size(), std::size (expected));
@@ -126,7 +127,9 @@ TEST (CorvaneUnit, BindingsPairTheSidesAndLightLampsEveryOneAndAHalfDecibels)
 
     EXPECT_EQ (bindings.at ("l_threshold").param, "threshold");
     EXPECT_EQ (bindings.at ("r_eq_gain").param, "eqGain");
-    EXPECT_EQ (bindings.at ("l_sc_extern").param, "");
+    EXPECT_EQ (bindings.at ("l_sc_extern").param, "sideChain");
+    EXPECT_EQ (bindings.at ("r_sc_extern").param, "sideChain");
+    EXPECT_EQ (unit.sideChainParam, "sideChain");
     EXPECT_EQ (bindings.at ("link").param, "link");
     EXPECT_EQ (bindings.at ("active_r").param, "active");
     EXPECT_EQ (bindings.at ("gr_r_13").param, "param:grLimitOn");

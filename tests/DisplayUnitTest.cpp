@@ -229,6 +229,27 @@ TEST_F (DisplayUnitTest, LoweringTheMixLiftsTheCompressedTopOfTheTransferCurve)
         EXPECT_LE (blended[i].second, blended[i].first + 0.5f) << "and never above the input at " << blended[i].first << " dB";
 }
 
+// The curve is the unit's own law, so EXT SC asks for no new one; the header
+// says why nothing is compressed until the host connects a side-chain input.
+TEST_F (DisplayUnitTest, SideChainSwitchKeepsTheCurveAndTheHeaderSaysWhenNoKeyIsConnected)
+{
+    ASSERT_TRUE (tickUntilNewCurve ({}));
+    const auto key = unit->curveKey;
+    EXPECT_TRUE (unit->notice.isEmpty());
+
+    hw::UiFeed feed;
+    feed.sampleRate = 48000.0;
+    rig.set ("sideChain", 1.0f);
+    unit->feed (feed);
+    EXPECT_EQ (unit->curveKey, key);
+    EXPECT_EQ (unit->notice, "Ext SC is on but no side-chain input is connected, so nothing is compressed.");
+
+    rig.processor.enableAllBuses();
+    rig.processor.prepareToPlay (48000.0, 512);
+    unit->feed (feed);
+    EXPECT_TRUE (unit->notice.isEmpty());
+}
+
 TEST_F (DisplayUnitTest, FiveFlexibleDisplaysShareTheRowAndFixedOnesKeepTheirWidth)
 {
     using K = hw::DisplayKind;

@@ -503,8 +503,11 @@ TEST (FaceLayout, ProductLayoutParsesCleanly)
     for (const auto& c : layout.controls)
     {
         SCOPED_TRACE (c.id);
-        const bool sideChain = c.id.endsWith ("sc_extern");
-        EXPECT_EQ (c.decorative, sideChain);
+        EXPECT_FALSE (c.decorative);
+        if (c.id.endsWith ("sc_extern"))
+        {
+            EXPECT_EQ (c.param, "sideChain");
+        }
         if (c.kind == Kind::knob)
         {
             EXPECT_EQ (c.legend.size(), 11u);

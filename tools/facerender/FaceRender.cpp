@@ -26,7 +26,8 @@ void dialIn (facerig::Rig& rig)
     const std::pair<const char*, float> settings[] = { { "threshold", 9.0f }, { "attack", 3.0f }, { "release", 7.0f },
                                                        { "ratio", 8.0f },     { "eqGain", 2.0f }, { "eqFreq", 10.0f },
                                                        { "grLimit", 4.0f },   { "gain", 6.0f },   { "autoFast", 0.0f },
-                                                       { "antiLog", 1.0f },   { "eqOn", 0.0f },   { "grLimitOn", 1.0f } };
+                                                       { "antiLog", 1.0f },   { "eqOn", 0.0f },   { "grLimitOn", 1.0f },
+                                                       { "sideChain", 1.0f } };
     for (const auto& [id, value] : settings)
         rig.set (id, value);
     quillmoor::hw::MeterFrame frame;

@@ -77,8 +77,9 @@ public:
         auto audio = makeInput (input, bufferChannels (*made.instance), static_cast<int> (rate));
         processInBlocks (*made.instance, audio, fixedBlocks (block));
 
-        const auto judged = judgeOutput (audio);
-        const int subnormals = countSubnormals (audio);
+        const auto output = outputsOf (*made.instance, audio);
+        const auto judged = judgeOutput (output);
+        const int subnormals = countSubnormals (output);
         if (judged.verdict == CheckResult::Verdict::pass && subnormals > 0)
             return CheckResult::failed (juce::String (subnormals) + " output samples are denormal");
         return judged;
@@ -115,7 +116,7 @@ public:
             }
             processBlock (plugin, audio, start, std::min (automationBlock, audio.getNumSamples() - start));
         }
-        return judgeOutput (audio);
+        return judgeOutput (outputsOf (plugin, audio));
     }
 };
 
@@ -142,7 +143,7 @@ public:
         processBlock (plugin, audio, 0, block);
         const int latency = plugin.getLatencySamples();
         processInBlocks (plugin, audio, fixedBlocks (block), block);
-        return compareDelayed (input, audio, latency);
+        return compareDelayed (input, outputsOf (plugin, audio), latency);
     }
 
 private:

@@ -11,10 +11,10 @@ namespace quillmoor::host
 /** info PLUGIN: what the plug-in tells a host about itself. */
 int runInfo (Arguments& args);
 
-/** render PLUGIN IN OUT [--set id=value ...] [--preset FILE] [--block N] [--compensate]. */
+/** render PLUGIN IN OUT [--set id=value ...] [--preset FILE] [--sidechain FILE] [--block N] [--compensate]. */
 int runRender (Arguments& args);
 
-/** validate PLUGIN: the checks a careful host makes, one line each. */
+/** validate PLUGIN [--sidechain-bus]: the checks a careful host makes, one line each. */
 int runValidate (Arguments& args);
 
 /** bench PLUGIN [--rate R] [--block N] [--set id=value ...]: the real-time factor. */

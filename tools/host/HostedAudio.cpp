@@ -46,13 +46,42 @@ void processInBlocks (juce::AudioProcessor& plugin, juce::AudioBuffer<float>& au
     }
 }
 
-juce::AudioBuffer<float> bufferFor (const juce::AudioProcessor& plugin, const juce::AudioBuffer<float>& signal)
+bool useSideChain (juce::AudioProcessor& plugin, int channels)
 {
-    const int channels = bufferChannels (plugin);
-    juce::AudioBuffer<float> buffer (channels, signal.getNumSamples());
-    for (int ch = 0; ch < channels; ++ch)
-        buffer.copyFrom (ch, 0, signal, std::min (ch, signal.getNumChannels() - 1), 0, signal.getNumSamples());
+    auto layout = plugin.getBusesLayout();
+    if (layout.inputBuses.size() < 2)
+        return false;
+
+    layout.inputBuses.getReference (1) = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    return plugin.setBusesLayout (layout) && plugin.getChannelCountOfBus (true, 1) == channels;
+}
+
+// Output channels beyond the inputs start silent, as in a host's buffer.
+juce::AudioBuffer<float> bufferFor (const juce::AudioProcessor& plugin, const juce::AudioBuffer<float>& signal,
+                                    const juce::AudioBuffer<float>* key)
+{
+    const int frames = signal.getNumSamples();
+    juce::AudioBuffer<float> buffer (bufferChannels (plugin), frames);
+    buffer.clear();
+
+    const auto fill = [&] (int bus, const juce::AudioBuffer<float>& from)
+    {
+        const int first = plugin.getChannelIndexInProcessBlockBuffer (true, bus, 0);
+        for (int ch = 0; ch < plugin.getChannelCountOfBus (true, bus); ++ch)
+            buffer.copyFrom (first + ch, 0, from, std::min (ch, from.getNumChannels() - 1), 0, frames);
+    };
+    if (plugin.getBusCount (true) == 0)
+        return buffer;
+    fill (0, signal);
+    if (key != nullptr && plugin.getBusCount (true) > 1)
+        fill (1, *key);
     return buffer;
+}
+
+juce::AudioBuffer<float> outputsOf (const juce::AudioProcessor& plugin, juce::AudioBuffer<float>& audio)
+{
+    const int channels = std::min (plugin.getTotalNumOutputChannels(), audio.getNumChannels());
+    return { audio.getArrayOfWritePointers(), channels, audio.getNumSamples() };
 }
 
 bool allFinite (const juce::AudioBuffer<float>& audio)

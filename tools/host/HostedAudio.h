@@ -28,8 +28,18 @@ BlockSizer fixedBlocks (int size);
 /** Processes the buffer in place from frame from to its end, block by block. */
 void processInBlocks (juce::AudioProcessor& plugin, juce::AudioBuffer<float>& audio, const BlockSizer& sizer, int from = 0);
 
-/** A buffer for the plug-in holding the signal's channels (a mono signal is copied to every channel). */
-juce::AudioBuffer<float> bufferFor (const juce::AudioProcessor& plugin, const juce::AudioBuffer<float>& signal);
+/** Sets the side-chain input (the second input bus) to mono (1) or stereo (2); false when the
+    plug-in has none or refuses that layout. */
+bool useSideChain (juce::AudioProcessor& plugin, int channels);
+
+/** A buffer for the plug-in: the main input's channels hold the signal (a mono signal is copied
+    to each), a side-chain input's hold the key in the same way, or silence without one. */
+juce::AudioBuffer<float> bufferFor (const juce::AudioProcessor& plugin, const juce::AudioBuffer<float>& signal,
+                                    const juce::AudioBuffer<float>* key = nullptr);
+
+/** The plug-in's output channels of a buffer made for it: the first ones, without the
+    input-only channels (a side-chain input's) after them. Refers to the buffer's samples. */
+juce::AudioBuffer<float> outputsOf (const juce::AudioProcessor& plugin, juce::AudioBuffer<float>& audio);
 
 /** True when every sample is a finite number. */
 bool allFinite (const juce::AudioBuffer<float>& audio);

@@ -34,6 +34,19 @@ juce::String layoutsOf (const PluginSource& source)
     return layouts.isEmpty() ? juce::String ("none of mono or stereo") : layouts.joinIntoString ("; ");
 }
 
+// Each bus by name with its channels; one a host has to switch on says so.
+juce::String busesOf (const juce::AudioProcessor& plugin, bool isInput)
+{
+    juce::StringArray buses;
+    for (int i = 0; i < plugin.getBusCount (isInput); ++i)
+    {
+        const auto* bus = plugin.getBus (isInput, i);
+        auto text = bus->getName() + " (" + bus->getLastEnabledLayout().getDescription().toLowerCase();
+        buses.add (text + (bus->isEnabled() ? ")" : ", off until a host routes it)"));
+    }
+    return buses.isEmpty() ? juce::String ("none") : buses.joinIntoString (", ");
+}
+
 // An LV2 plug-in reports its latency through a port that is only written
 // while it runs, so one block of silence goes through first.
 int latencyOf (juce::AudioPluginInstance& plugin)
@@ -123,6 +136,8 @@ int runInfo (Arguments& args)
               << "  category   " << description.category << "\n"
               << "  latency    " << latencyOf (plugin) << " samples (at 48 kHz)\n"
               << "  layouts    " << layoutsOf (source) << "\n"
+              << "  inputs     " << busesOf (plugin, true) << "\n"
+              << "  outputs    " << busesOf (plugin, false) << "\n"
               << "  MIDI       " << (plugin.acceptsMidi() ? "takes MIDI input" : "no MIDI input") << "\n";
 
     if (source.formatName() == "VST3")

@@ -29,6 +29,7 @@ struct RenderRequest
     juce::File output;
     juce::StringArray assignments;
     std::optional<juce::String> preset;
+    std::optional<juce::File> sideChain;
     int blockSize = 512;
     bool compensate = false;
 };
@@ -45,6 +46,7 @@ RequestResult readRequest (Arguments& args)
     RenderRequest request;
     request.assignments = args.takeAll ("set");
     request.preset = args.take ("preset");
+    const auto sideChain = args.take ("sidechain");
     request.compensate = args.takeFlag ("compensate");
 
     if (const auto block = args.take ("block"))
@@ -63,6 +65,8 @@ RequestResult readRequest (Arguments& args)
     request.pluginPath = args.positionals()[0];
     request.input = cwd.getChildFile (args.positionals()[1]);
     request.output = cwd.getChildFile (args.positionals()[2]);
+    if (sideChain.has_value())
+        request.sideChain = cwd.getChildFile (*sideChain);
 
     if (request.input == request.output)
         return { false, "The output must be another file than the input.", {} };
@@ -112,14 +116,39 @@ bool chooseLayout (juce::AudioProcessor& plugin, int fileChannels)
     return useChannels (plugin, fileChannels) || (fileChannels == 1 && useChannels (plugin, 2));
 }
 
+// The key for the plug-in's side-chain input: as long as the input and at its rate.
+AudioFileContents readKey (const juce::File& file, const AudioFileContents& input)
+{
+    auto key = readAudioFile (file);
+    if (! key.ok)
+        return key;
+    if (key.sampleRate != input.sampleRate)
+        return { false, "The side-chain file runs at " + juce::String (key.sampleRate) + " Hz and the input at "
+                            + juce::String (input.sampleRate) + " Hz; both must have the same rate.", {}, 0.0 };
+    if (key.audio.getNumSamples() != input.audio.getNumSamples())
+        return { false, "The side-chain file has " + juce::String (key.audio.getNumSamples()) + " frames and the input "
+                            + juce::String (input.audio.getNumSamples()) + "; both must be the same length.", {}, 0.0 };
+    return key;
+}
+
+Outcome connectKey (juce::AudioProcessor& plugin, int keyChannels)
+{
+    if (plugin.getBusCount (true) < 2)
+        return { false, "The plug-in has no side-chain input." };
+    if (useSideChain (plugin, keyChannels) || (keyChannels == 1 && useSideChain (plugin, 2)))
+        return { true, {} };
+    return { false, "The plug-in's side-chain input takes no " + juce::String (keyChannels == 1 ? "mono" : "stereo") + " key." };
+}
+
 // Feeds the input block by block, then silence while latency is being
 // removed, and keeps output frames from the first one that lines up.
 juce::AudioBuffer<float> renderAudio (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                      double rate, const RenderRequest& request, int& latency)
+                                      const juce::AudioBuffer<float>* key, double rate, const RenderRequest& request,
+                                      int& latency)
 {
     const int frames = input.getNumSamples();
     const int block = request.blockSize;
-    const auto source = bufferFor (plugin, input);
+    const auto source = bufferFor (plugin, input, key);
     juce::AudioBuffer<float> io (bufferChannels (plugin), block);
     juce::AudioBuffer<float> output (plugin.getMainBusNumOutputChannels(), frames);
     ProgressBar progress (frames > progressSeconds * rate);
@@ -180,6 +209,7 @@ void printSummary (const RenderRequest& request, const PluginSource& source, con
               << channelsOf (input, output) << ", " << rate << " Hz, " << request.blockSize
               << "-frame blocks, took " << juce::String (seconds, 2) << " s\n"
               << "  settings   " << (settings.isEmpty() ? juce::String ("defaults") : settings.joinIntoString (", ")) << "\n"
+              << "  side chain " << (request.sideChain.has_value() ? request.sideChain->getFileName() : juce::String ("none")) << "\n"
               << "  latency    " << latency << " samples, "
               << (request.compensate ? "removed" : "left in (--compensate removes it)") << "\n"
               << "  input      peak " << dBFS (in.peak) << ", RMS " << dBFS (in.rms) << "\n"
@@ -219,6 +249,17 @@ int runRender (Arguments& args)
     if (! chooseLayout (plugin, file.audio.getNumChannels()))
         return fail ("The plug-in takes no " + channelsName (file.audio.getNumChannels()) + " layout.");
 
+    AudioFileContents key;
+    if (request.sideChain.has_value())
+    {
+        key = readKey (*request.sideChain, file);
+        if (! key.ok)
+            return fail (key.message);
+        const auto connected = connectKey (plugin, key.audio.getNumChannels());
+        if (! connected.ok)
+            return fail (connected.message);
+    }
+
     const auto settings = readSettings (plugin, request);
     if (! settings.ok)
         return fail (settings.message);
@@ -230,7 +271,7 @@ int runRender (Arguments& args)
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     int latency = 0;
-    const auto output = renderAudio (plugin, file.audio, file.sampleRate, request, latency);
+    const auto output = renderAudio (plugin, file.audio, key.ok ? &key.audio : nullptr, file.sampleRate, request, latency);
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     plugin.releaseResources();
 

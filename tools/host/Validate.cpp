@@ -92,6 +92,7 @@ const char* labelOf (CheckResult::Verdict verdict)
 
 int runValidate (Arguments& args)
 {
+    const bool keyed = args.takeFlag ("sidechain-bus");
     for (const auto& outcome : { args.expectPositionals (1, "PLUGIN"), args.checkAllTaken() })
         if (! outcome.ok)
             return fail (outcome.message);
@@ -104,9 +105,17 @@ int runValidate (Arguments& args)
         return fail (opened.message);
 
     std::cout << "validating " << opened.source->description().name << " (" << opened.source->formatName() << "), "
-              << opened.source->bundle().getFullPathName() << "\n";
+              << opened.source->bundle().getFullPathName() << (keyed ? ", side-chain input on" : "") << "\n";
 
-    ValidationContext context (*opened.source);
+    // With --sidechain-bus every instance has its side-chain input switched on, as a host routing a key does.
+    const auto& source = *opened.source;
+    ValidationContext context ([&source, keyed] (double rate, int block)
+    {
+        auto created = source.create (rate, block);
+        if (created.ok && keyed && ! useSideChain (*created.instance, 2))
+            return InstanceResult { false, "The plug-in has no stereo side-chain input.", nullptr };
+        return created;
+    }, source.isLv2());
     int counts[3] = {};
     for (auto& check : makeChecks())
     {

@@ -20,7 +20,7 @@ std::map<juce::String, quillmoor::hw::FaceSpec::Binding> bindings()
         { "ratio", "ratio" },         { "eq_gain", "eqGain" },    { "eq_freq", "eqFreq" },
         { "gr_limit", "grLimit" },    { "gain", "gain" },         { "auto_fast", "autoFast" },
         { "anti_log", "antiLog" },    { "eq_on", "eqOn" },        { "eq_x10", "eqX10" },
-        { "gr_limit_on", "grLimitOn" }, { "sc_extern", "" },
+        { "gr_limit_on", "grLimitOn" }, { "sc_extern", "sideChain" },
     };
     for (const auto& [element, param] : pairs)
     {
@@ -55,6 +55,7 @@ quillmoor::hw::UnitSpec makeUnit()
     unit.makePort = [] { return std::make_unique<HwCorvaneCompPort>(); };
     unit.monoFeedsSilence = false;
     unit.portTakesMono = false;
+    unit.sideChainParam = "sideChain";
 
     auto& face = unit.face;
     face.bindings = bindings();

@@ -59,6 +59,14 @@ public:
     /** Processes two distinct channels in place. */
     virtual void process (float* left, float* right, int numSamples) = 0;
 
+    /** Processes two channels in place keyed by a side-chain input's two channels
+        (both null when none is connected). A unit without a side-chain input ignores the key. */
+    virtual void processKeyed (float* left, float* right, const float* keyLeft, const float* keyRight, int numSamples)
+    {
+        juce::ignoreUnused (keyLeft, keyRight);
+        process (left, right, numSamples);
+    }
+
     /** Clears the signal memory and keeps the parameter settings. */
     virtual void stop() = 0;
 

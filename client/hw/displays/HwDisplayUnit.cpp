@@ -244,13 +244,16 @@ juce::Rectangle<float> DisplayUnit::stripArea() const
     return { screen.getX(), screen.getBottom(), screen.getWidth(), controls.empty() ? 0.0f : lnf.theme.advancedHeight };
 }
 
+// The probes measure the unit's own law: a side-chain switch stays off for
+// them, whatever the panel shows, as they have no key to give.
 std::vector<float> DisplayUnit::currentValues() const
 {
+    const auto& keySwitch = processor.unitSpec().sideChainParam;
     std::vector<float> values;
     for (const auto& p : processor.unitSpec().params)
     {
         auto* param = processor.parameterTree().getParameter (p.id);
-        values.push_back (param != nullptr ? param->getValue() : 0.0f);
+        values.push_back (param != nullptr && p.id != keySwitch ? param->getValue() : 0.0f);
     }
     return values;
 }
@@ -275,6 +278,12 @@ void DisplayUnit::feed (const UiFeed& feed)
     updateCurve (feed.sampleRate);
     for (auto& d : displays)
         d->feed (feed);
+    const auto now = processor.sideChainNotice();
+    if (now != notice)
+    {
+        notice = now;
+        repaint (0, 0, getWidth(), static_cast<int> (std::ceil (screenArea().getY())));
+    }
     if (! controls.empty())
         repaint (stripArea().getSmallestIntegerContainer());
 }

@@ -91,6 +91,7 @@ public:
     std::vector<std::unique_ptr<Display>> displays;      ///< in the unit's order
     std::vector<std::unique_ptr<FaceControl>> controls;  ///< the advanced strip's keys, in parameter order
     juce::String captionLine;                            ///< the displays' titles joined by " · "
+    juce::String notice;                                 ///< a warning the header shows instead of the caption
     juce::Colour finish;                                 ///< chassis colour
     juce::StringArray groups;                            ///< group word of each control
     std::vector<float> dividers;                         ///< x of the separators between displays

@@ -68,7 +68,21 @@ void DisplayUnit::paintChassis (juce::Graphics& g)
     g.setFont (t.font (10.0f, true).withExtraKerningFactor (0.22f));
     const auto captionArea = stacked ? juce::Rectangle<float> (32.0f, 16.0f, 0.6f * w, 18.0f)
                                      : juce::Rectangle<float> (e + 18.0f, 0.0f, 0.6f * w, t.unitHeader);
-    g.drawText (captionLine, captionArea, juce::Justification::centredLeft, true);
+    if (notice.isEmpty())
+    {
+        g.drawText (captionLine, captionArea, juce::Justification::centredLeft, true);
+        return;
+    }
+
+    // A warning mark like a lit trace switch, in the warning colour.
+    const juce::Point<float> mark (captionArea.getX() + 4.0f, captionArea.getCentreY());
+    g.setColour (t.overRed.withAlpha (0.35f));
+    g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (mark));
+    g.setColour (t.overRed);
+    g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (mark));
+    g.setColour (chassisInk());
+    g.setFont (t.font (11.0f, true));
+    g.drawText (notice, captionArea.withTrimmedLeft (14.0f), juce::Justification::centredLeft, true);
 }
 
 void DisplayUnit::paintTraceKeys (juce::Graphics& g)

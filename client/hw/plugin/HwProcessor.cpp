@@ -50,10 +50,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const std::vecto
 }
 
 //==============================================================================
+// The main stereo bus and, for a unit with a side-chain switch, a stereo
+// side-chain input. VST3 hosts see it as an auxiliary bus that stays off
+// until they route something to it. The LV2 client reads every input port it
+// declares, so there the ports are enabled and thus ones hosts must connect.
+juce::AudioProcessor::BusesProperties Processor::busesOf (const UnitSpec& unit)
+{
+    auto buses = BusesProperties()
+                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    if (unit.sideChainParam.isEmpty())
+        return buses;
+    const bool lv2 = juce::PluginHostType::getPluginLoadedAs() == wrapperType_LV2;
+    return buses.withInput ("Side Chain", juce::AudioChannelSet::stereo(), lv2);
+}
+
 Processor::Processor (UnitSpec unitSpec)
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : juce::AudioProcessor (busesOf (unitSpec)),
       spec (std::move (unitSpec)),
       tree (*this, nullptr, spec.product.code, makeLayout (spec.params)),
       undo (*this, 128)
@@ -64,6 +77,8 @@ Processor::Processor (UnitSpec unitSpec)
     for (const auto& p : spec.params)
         params.push_back (tree.getParameter (p.id));
     bypass = tree.getParameter (bypassId);
+    if (const auto& keySwitch = this->unitSpec().sideChainParam; keySwitch.isNotEmpty())
+        sideChainSwitch = tree.getParameter (keySwitch);
     values.assign (spec.params.size(), 0.0f);
 
     const int latency = unitPort->latencySamples();
@@ -95,7 +110,12 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const
     const auto out = layout.getMainOutputChannelSet();
     if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
         return false;
-    return layout.getMainInputChannelSet() == out;
+    if (layout.getMainInputChannelSet() != out)
+        return false;
+    if (layout.inputBuses.size() < 2)
+        return true;
+    const auto key = layout.getChannelSet (true, 1);
+    return key.isDisabled() || key == juce::AudioChannelSet::mono() || key == juce::AudioChannelSet::stereo();
 }
 
 //==============================================================================
@@ -129,6 +149,9 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     setLatencySamples (latency);
     reported = latency;
     wanted.exchange (latency);
+
+    const auto* keyBus = getBus (true, 1);
+    keyReached = keyBus != nullptr && keyBus->isEnabled();
 
     meterTaps.markStale();
     sizeDryRing (latency);
@@ -228,7 +251,11 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const juce::ScopedNoDenormals noDenormals;
     learn.processMidi (midi);
 
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+    const auto key = sideChainKey (buffer);
+    const int ownChannels = key.beyondBuses ? key.first : buffer.getNumChannels();
+    if (sideChainSwitch != nullptr)
+        keyReached.store (key.left != nullptr, std::memory_order_relaxed);
+    for (int ch = getTotalNumInputChannels(); ch < ownChannels; ++ch)
         if (! buffer.hasBeenCleared())
             buffer.clear (ch, 0, buffer.getNumSamples());
 
@@ -262,13 +289,55 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         const int length = std::min (chunk, n - offset);
         float* chunkRight = right != nullptr ? right + offset : nullptr;
         keepDry (left + offset, chunkRight, length);
-        runPort (left + offset, chunkRight, length);
+        runPort (left + offset, chunkRight, key.from (offset), length);
         blendDry (left + offset, chunkRight, length);
     }
 
     frame.grDb = unitPort->gainReductionDb();
     frame.thresholdDb = unitPort->thresholdDb();
     meterTaps.tapOutput (left, right, n, frame, streams);
+
+    // The Standalone's extra channels go back silent: on a device with more
+    // outputs they are its outputs 3 and 4, which must not play the key.
+    for (int ch = ownChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+}
+
+// The side-chain bus's channels when the host enabled it. The Standalone's
+// player knows no side-chain bus: it hands over the device's inputs after the
+// main ones in extra channels beyond the processor's own, and those are the key.
+Processor::Key Processor::sideChainKey (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    if (sideChainSwitch == nullptr)
+        return {};
+
+    Key key;
+    int count = 0;
+    const auto* bus = getBus (true, 1);
+    if (bus != nullptr && bus->isEnabled())
+    {
+        key.first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+        count = bus->getNumberOfChannels();
+    }
+    else if (wrapperType == wrapperType_Standalone)
+    {
+        key.first = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
+        count = buffer.getNumChannels() - key.first;
+        key.beyondBuses = count > 0;
+    }
+
+    if (std::min (count, buffer.getNumChannels() - key.first) <= 0)
+        return key;
+    key.left = buffer.getReadPointer (key.first);
+    key.right = count >= 2 ? buffer.getReadPointer (key.first + 1) : key.left;
+    return key;
+}
+
+Processor::Key Processor::Key::from (int offset) const noexcept
+{
+    if (left == nullptr)
+        return *this;
+    return { left + offset, right + offset, first, beyondBuses };
 }
 
 void Processor::applyParameters() noexcept
@@ -289,17 +358,17 @@ void Processor::applyParameters() noexcept
     wanted.store (unitPort->latencySamples(), std::memory_order_relaxed);
 }
 
-void Processor::runPort (float* left, float* right, int numSamples) noexcept
+void Processor::runPort (float* left, float* right, Key key, int numSamples) noexcept
 {
     if (right != nullptr)
-        unitPort->process (left, right, numSamples);
+        unitPort->processKeyed (left, right, key.left, key.right, numSamples);
     else if (spec.portTakesMono)
-        unitPort->process (left, nullptr, numSamples);
+        unitPort->processKeyed (left, nullptr, key.left, key.right, numSamples);
     else
-        processMono (left, numSamples);
+        processMono (left, key, numSamples);
 }
 
-void Processor::processMono (float* left, int numSamples) noexcept
+void Processor::processMono (float* left, Key key, int numSamples) noexcept
 {
     const int chunk = static_cast<int> (scratch.size());
     for (int offset = 0; offset < numSamples; offset += chunk)
@@ -309,7 +378,8 @@ void Processor::processMono (float* left, int numSamples) noexcept
             std::fill (scratch.begin(), scratch.begin() + length, 0.0f);
         else
             std::copy (left + offset, left + offset + length, scratch.begin());
-        unitPort->process (left + offset, scratch.data(), length);
+        const auto chunkKey = key.from (offset);
+        unitPort->processKeyed (left + offset, scratch.data(), chunkKey.left, chunkKey.right, length);
     }
 }
 
@@ -327,6 +397,19 @@ void Processor::reportLatency (int samples)
 }
 
 //==============================================================================
+bool Processor::isSideChainUnheard() const
+{
+    return sideChainSwitch != nullptr && sideChainSwitch->getValue() >= 0.5f
+           && ! keyReached.load (std::memory_order_relaxed);
+}
+
+juce::String Processor::sideChainNotice() const
+{
+    if (! isSideChainUnheard())
+        return {};
+    return sideChainSwitch->getName (64) + " is on but no side-chain input is connected, so nothing is compressed.";
+}
+
 const ParamSpec* Processor::paramSpec (const juce::String& id) const
 {
     for (const auto& p : spec.params)

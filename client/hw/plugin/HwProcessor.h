@@ -139,6 +139,13 @@ public:
     /** Sets a view property and marks the project as modified when it changed. */
     void setViewProperty (const juce::Identifier& name, const juce::var& value);
 
+    /** True when the unit's side-chain switch is on but no side-chain input reached the last
+        block, so the unit hears silence instead of a key. */
+    bool isSideChainUnheard() const;
+
+    /** The one-line explanation the editor shows while isSideChainUnheard(), or an empty string. */
+    juce::String sideChainNotice() const;
+
     /** Switches the unit between calibrated and nominal behaviour (safe from any thread). */
     void setReference (bool shouldBeReference) { unitPort->setReference (shouldBeReference); }
 
@@ -175,10 +182,24 @@ private:
         Processor& owner;
     };
 
+    // The side-chain input's channels in the block's buffer: a mono key feeds
+    // both sides; both null when nothing is connected.
+    struct Key
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        int first = 0;              // the buffer channel the key starts at
+        bool beyondBuses = false;   // in channels the processor's buses do not count (Standalone)
+
+        Key from (int offset) const noexcept;
+    };
+
+    static BusesProperties busesOf (const UnitSpec& unit);
+    Key sideChainKey (const juce::AudioBuffer<float>& buffer) const noexcept;
     void applyParameters() noexcept;
     void settleIfPending() noexcept;
-    void runPort (float* left, float* right, int numSamples) noexcept;
-    void processMono (float* left, int numSamples) noexcept;
+    void runPort (float* left, float* right, Key key, int numSamples) noexcept;
+    void processMono (float* left, Key key, int numSamples) noexcept;
     void keepDry (const float* left, const float* right, int numSamples) noexcept;
     void blendDry (float* left, float* right, int numSamples) noexcept;
     void sizeDryRing (int latency);
@@ -193,6 +214,8 @@ private:
     std::unique_ptr<Port> unitPort;
     std::vector<juce::RangedAudioParameter*> params;
     juce::RangedAudioParameter* bypass = nullptr;
+    juce::RangedAudioParameter* sideChainSwitch = nullptr;
+    std::atomic<bool> keyReached { false };   // the last block had a side-chain input
     std::vector<float> values;
     std::vector<float> scratch;
     std::vector<float> dryRing;

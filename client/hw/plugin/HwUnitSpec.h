@@ -121,6 +121,8 @@ struct UnitSpec
     FaceSpec face;
     bool monoFeedsSilence = true;
     bool portTakesMono = false;
+    /** The switch that keys the unit from its side-chain input; empty for a unit without one. */
+    juce::String sideChainParam;
 };
 
 } // namespace quillmoor::hw

@@ -160,6 +160,10 @@ std::vector<ParamSpec> table()
         toggle ("active", "In", 1.0f, "Switches the processing in; out, the input passes through, delayed to match."),
         floor,
         mix,
+        toggle ("sideChain", "Ext SC", 0.0f,
+                "Keys the compressor from the side-chain input instead of its own signal: route another track "
+                "there, a kick to duck a bass under it. With nothing routed there, it hears silence and does not "
+                "compress."),
     };
     static_assert (std::extent_v<decltype (params)> == numParams, "one description per ParamIndex");
 

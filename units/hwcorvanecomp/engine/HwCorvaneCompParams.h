@@ -1,7 +1,8 @@
 #pragma once
 
 // The product's identity and the unit's parameters: their ranges, defaults,
-// readings and help texts, in the order the port receives their values. Both need no GUI, so qmhost reads preset files and readings with them.
+// readings and help texts, in the order the port receives their values. Both
+// need no GUI, so qmhost reads preset files and readings with them.
 
 #include "HwParamSpec.h"
 #include "HwProductInfo.h"
@@ -17,14 +18,15 @@ enum ParamIndex : int
 {
     thresholdParam, attackParam, releaseParam, ratioParam, eqGainParam, eqFreqParam, grLimitParam, gainParam,
     autoFastParam, antiLogParam, eqOnParam, eqX10Param, grLimitOnParam, linkParam, activeParam, noiseFloorParam,
-    mixParam,
+    mixParam, sideChainParam,
     numParams
 };
 
 /** The product's identity strings: its code, names, preset extension, manual page and version. */
 quillmoor::hw::ProductInfo productInfo();
 
-/** The sixteen parameters of the hardware and the Mix, in the order the port receives their values. */
+/** The sixteen parameters of the hardware, the Mix and the external side-chain
+    switch, in the order the port receives their values. */
 std::vector<quillmoor::hw::ParamSpec> table();
 
 } // namespace hwcorvanecomp

@@ -118,13 +118,13 @@ void HwCorvaneCompPort::apply (const float* values)
     // block is calibrated the same way.
     const bool reference = isReference();
 
-    // Engine slot order. This unit never feeds the external side chain,
-    // always reads bank 0 and never holds the wet path out.
+    // Engine slot order. This unit always reads bank 0 and never holds the
+    // wet path out.
     engine.setParam (Engine::noiseFloorSlot, values[noiseFloorParam]);
     engine.setParam (Engine::linkSlot, values[linkParam]);
     engine.setParam (Engine::inSlot, values[activeParam]);
     engine.setParam (Engine::thresholdSlot, calibratedNow (thresholdParam, values[thresholdParam], reference));
-    engine.setParam (Engine::sideChainSlot, 0.0);
+    engine.setParam (Engine::sideChainSlot, values[sideChainParam]);
     engine.setParam (Engine::attackSlot, calibratedNow (attackParam, values[attackParam], reference));
     engine.setParam (Engine::autoFastSlot, values[autoFastParam]);
     engine.setParam (Engine::releaseSlot, calibratedNow (releaseParam, values[releaseParam], reference));
@@ -144,15 +144,34 @@ void HwCorvaneCompPort::apply (const float* values)
 
 void HwCorvaneCompPort::process (float* left, float* right, int numSamples)
 {
+    processKeyed (left, right, nullptr, nullptr, numSamples);
+}
+
+// With EXT SC off the engine gets no key at all, exactly as a unit without
+// one, whatever the side-chain input holds. Once it is on, a missing key is
+// silence: the engine reads zeros where it gets none.
+void HwCorvaneCompPort::processKeyed (float* left, float* right, const float* keyLeft, const float* keyRight,
+                                      int numSamples)
+{
+    const bool keyed = keyLeft != nullptr && keyRight != nullptr && hearsKey();
     for (int offset = 0; offset < numSamples; offset += maxBlock)
     {
         const int length = std::min (maxBlock, numSamples - offset);
         float* channels[] = { left + offset, right + offset };
-        engine.process (channels, channels, length, nullptr);
+        const float* key[] = { keyed ? keyLeft + offset : nullptr, keyed ? keyRight + offset : nullptr };
+        engine.process (channels, channels, length, keyed ? key : nullptr);
     }
 
     reductionDb = hwcorvanecomp::gainReductionDb (engine);
     layer.process (left, right, numSamples);
+}
+
+// The blend moves over a smoothing period when EXT SC flips, so the key keeps
+// reaching the detector until the blend has come all the way back.
+bool HwCorvaneCompPort::hearsKey() const noexcept
+{
+    const auto& blend = engine.smoothed (qx::BrevitorEngine::sideChainMix);
+    return blend.target != 0.0f || blend.end != 0.0f || blend.value != 0.0f;
 }
 
 void HwCorvaneCompPort::stop()

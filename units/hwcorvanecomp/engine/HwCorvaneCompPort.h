@@ -1,9 +1,9 @@
 #pragma once
 
 // The compressor's Port: turns the normalised parameter values into the
-// engine's slots through the dial laws and the hardware calibration, runs
-// the engine in chunks it was prepared for, then the unit layer's output trim
-// and coupling high-pass.
+// engine's slots through the dial laws and the hardware calibration, runs the
+// engine (keyed by the side-chain input while EXT SC is on) in chunks it was
+// prepared for, then the unit layer's output trim and coupling high-pass.
 
 #include "BrevitorEngine.h"
 #include "HwCorvaneCompParams.h"
@@ -27,6 +27,7 @@ public:
     void reconfigure (double sampleRate, int blockSize) override;
     void apply (const float* values) override;
     void process (float* left, float* right, int numSamples) override;
+    void processKeyed (float* left, float* right, const float* keyLeft, const float* keyRight, int numSamples) override;
     void stop() override;
     float gainReductionDb() const override { return reductionDb; }
     int latencySamples() const override { return qx::BrevitorEngine::latency; }
@@ -55,6 +56,9 @@ private:
 
     /** Prepares the engine (stereo) and the unit layer for a rate and block size. */
     void configure (double sampleRate, int blockSize);
+
+    /** True while the detector's blend toward the key is on or still fading out. */
+    bool hearsKey() const noexcept;
 
     /** calibrated() with the reference flag as read once for the block. */
     double calibratedAs (ParamIndex control, float normalised, bool reference) const noexcept;
