@@ -1,10 +1,10 @@
 #pragma once
 
 // The product's editor in a real window on the desktop (a virtual one under
-// Xvfb), driven through its window's peer with the mouse and key events a
-// host's window would deliver, and the popup menus it opens driven with keys.
+// Xvfb, given its window-manager atoms by the test main), driven through its
+// window's peer with the mouse and key events a host's window would deliver,
+// and the popup menus it opens driven with keys.
 
-#include "DesktopAtoms.h"
 #include "HwCorvaneCompUnit.h"
 #include "HwEditor.h"
 #include "support/ScopedVariable.h"
@@ -94,8 +94,6 @@ inline void pickInMenu (const juce::PopupMenu& model, const juce::StringArray& p
 class EditorWindow : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { host::provideWindowManagerAtoms(); }
-
     void SetUp() override
     {
         if (! haveDisplay())

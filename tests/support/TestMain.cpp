@@ -1,11 +1,15 @@
 // Runs the tests with JUCE's message manager in place, as a host would have it.
 
+#include "DesktopAtoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // Before JUCE first talks to the display: it reads the window-manager atoms once, then.
+    quillmoor::host::provideWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
