@@ -5,6 +5,7 @@
 #include "support/EditorWindow.h"
 
 #include "HwPresetFile.h"
+#include "UpdateCheckerOverlay.h"
 
 namespace
 {
@@ -286,6 +287,63 @@ TEST_F (EditorTest, AFileThatCannotBeLoadedIsReportedInAMessageWithOneOkButton)
     message->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     pump (50);
     EXPECT_EQ (editor->openMessage(), nullptr);
+}
+
+TEST_F (EditorTest, NoticesOpenFromTheSettingsMenuAndCloseByEscapeAndByAClickBesideTheCard)
+{
+    auto& notices = editor->getNoticesOverlay();
+    const auto openFromMenu = [&]
+    {
+        const auto settings = editor->buildSettingsMenu();
+        clickKey ("SETTINGS");
+        pickInMenu (settings, { juce::String::fromUTF8 ("Third-party notices\xe2\x80\xa6") });
+    };
+    openFromMenu();
+    ASSERT_TRUE (notices.isVisible());
+    EXPECT_EQ (notices.getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (notices.cardColour, editor->getLook().theme.card);
+    EXPECT_EQ (notices.accentColour, editor->getLook().theme.accent);
+    ASSERT_NE (notices.getTextBox(), nullptr);
+    EXPECT_TRUE (notices.getTextBox()->getText().contains ("JUCE"));
+
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (notices.isVisible());
+
+    // A click beside the card closes it and does not reach the knob under it.
+    openFromMenu();
+    ASSERT_TRUE (notices.isVisible());
+    const auto knob = centreOf (control ("l_threshold"));
+    ASSERT_FALSE (quillnotices::Overlay::cardIn (notices.getLocalBounds()).contains (knob.roundToInt()));
+    const auto before = value ("threshold");
+    drag (knob, knob.translated (0.0f, -80.0f));
+    EXPECT_FALSE (notices.isVisible());
+    EXPECT_EQ (value ("threshold"), before);
+}
+
+TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHidesIt)
+{
+    close();
+    update::CheckerSettings settings;
+    settings.manifestAddress = "http://127.0.0.1:9/updates/manifest.json";   // nothing listens there
+    settings.allowLoopbackHttp = true;
+    settings.platform = "linux-x86_64";
+    open (std::make_unique<hw::Editor> (*processor, settings));
+
+    const auto menu = editor->buildMainMenu (true);
+    clickKey ("MENU");
+    pickInMenu (menu, { juce::String::fromUTF8 ("Check for updates\xe2\x80\xa6") });
+    auto& checker = editor->getUpdateChecker();
+    EXPECT_EQ (checker.jobsStarted(), 1);
+    auto* card = checker.getOverlay();
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->isVisible());
+    EXPECT_EQ (card->getBounds(), editor->getLocalBounds());
+
+    for (int i = 0; i < 100 && checker.getState() != update::UpdateChecker::failed; ++i)
+        pump (20);
+    ASSERT_EQ (checker.getState(), update::UpdateChecker::failed);
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (card->isVisible());
 }
 
 TEST_F (EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)

@@ -114,12 +114,16 @@ protected:
         home.deleteRecursively();
     }
 
-    void open()
+    /** Opens the editor the processor makes, or the one given. */
+    void open (std::unique_ptr<hw::Editor> made = nullptr)
     {
         // The desktop's own pointer stays off the window, so that only the events sent here move the mouse.
         const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
         juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
-        editor.reset (dynamic_cast<hw::Editor*> (processor->createEditorIfNeeded()));
+        if (made != nullptr)
+            editor = std::move (made);
+        else
+            editor.reset (dynamic_cast<hw::Editor*> (processor->createEditorIfNeeded()));
         ASSERT_NE (editor, nullptr);
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);

@@ -8,7 +8,7 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    // Before JUCE first talks to the display: it reads the window-manager atoms once, then.
+    // Before JUCE first talks to the X server, so that windows can open on a bare one.
     quillmoor::host::provideWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

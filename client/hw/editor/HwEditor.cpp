@@ -1,6 +1,7 @@
 #include "HwEditor.h"
 
 #include "HwBrand.h"
+#include "UpdateCheckerOverlay.h"
 
 namespace quillmoor::hw
 {
@@ -60,7 +61,7 @@ Editor::Editor (Processor& p, update::CheckerSettings updateSettings)
     const auto& face = processor.unitSpec().face;
     faceplate = std::make_unique<Faceplate> (processor, *this, lnf, face, layout);
     displayUnit = std::make_unique<DisplayUnit> (processor, *this, lnf, layout, face.displays);
-    buildChildren (face);
+    buildChildren();
     displayUnit->setFinish (faceplate->finish());
     menuBar.subtitle = processor.unitSpec().product.description;
     connectMenuBar();
@@ -94,9 +95,8 @@ Editor::~Editor()
     setLookAndFeel (nullptr);
 }
 
-void Editor::buildChildren (const FaceSpec& face)
+void Editor::buildChildren()
 {
-    juce::ignoreUnused (face);
     addAndMakeVisible (content);
     content.addAndMakeVisible (menuBar);
     content.addChildComponent (tray);
@@ -110,6 +110,14 @@ void Editor::buildChildren (const FaceSpec& face)
         content.addAndMakeVisible (*faceplate);
     content.addChildComponent (*displayUnit);
     content.addAndMakeVisible (infoBar);
+
+    // Over the whole window, outside the zoom: the card is drawn at the window's own size.
+    addChildComponent (noticesOverlay);
+    noticesOverlay.cardColour = theme.card;
+    noticesOverlay.inkColour = theme.cardInk;
+    noticesOverlay.accentColour = theme.accent;
+    noticesOverlay.fieldColour = theme.window;
+    noticesOverlay.repaint();
 }
 
 void Editor::connectMenuBar()
@@ -335,6 +343,7 @@ void Editor::resized()
     content.setTransform (juce::AffineTransform::scale (s));
     // Menus are drawn at the look-and-feel's scale, so it carries the host's scale as well as the zoom.
     lnf.scale = juce::jlimit (0.5f, 3.0f, s * hostScale);
+    noticesOverlay.setBounds (getLocalBounds());
 }
 
 void Editor::setScaleFactor (float newScale)
@@ -514,6 +523,13 @@ juce::String Editor::tooltipFor (const ControlSpec& spec) const
 //==============================================================================
 bool Editor::keyPressed (const juce::KeyPress& key)
 {
+    // A card over the window takes its keys even when the keyboard stayed with the editor, as it does
+    // when the card was opened from a menu (closing the menu hands the focus back).
+    if (noticesOverlay.isVisible() && noticesOverlay.keyPressed (key))
+        return true;
+    if (auto* card = updateChecker.getOverlay(); card != nullptr && card->isVisible() && card->keyPressed (key))
+        return true;
+
     auto& learn = processor.midiLearn();
     if (key == juce::KeyPress::escapeKey && (learn.getState() != MidiLearn::idle || learn.isLearnMode()))
     {

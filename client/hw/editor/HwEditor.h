@@ -5,13 +5,14 @@
 // content component that is scaled as a whole, so the window zooms from 0.75
 // to 2 times at a fixed aspect ratio. One 30 Hz timer does all periodic work.
 // The editor answers the face controls through FaceHost and runs the menus,
-// the preset file choosers, MIDI learn and the update card.
+// the preset file choosers, MIDI learn, the update card and the notices.
 
 #include "HwDisplayUnit.h"
 #include "HwFaceplate.h"
 #include "HwMenuBar.h"
 #include "HwPresetFile.h"
 #include "HwUiFeed.h"
+#include "NoticesOverlay.h"
 #include "UpdateChecker.h"
 
 #include <functional>
@@ -130,8 +131,8 @@ public:
     /** Learn mode and clearing the mappings. */
     juce::PopupMenu buildMidiMenu() const;
 
-    /** Window size, display area, MIDI, about and version. */
-    juce::PopupMenu buildSettingsMenu() const;
+    /** Window size, display area, MIDI, the notices, about and version. */
+    juce::PopupMenu buildSettingsMenu();
 
     /** Acts on an item of the main menu. */
     void chooseMainItem (int id);
@@ -177,6 +178,7 @@ public:
     juce::Component& getContent() noexcept { return content; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     update::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
+    quillnotices::Overlay& getNoticesOverlay() noexcept { return noticesOverlay; }
     const LookAndFeel& getLook() const noexcept { return lnf; }
 
     /** The text the information bar shows (empty: the default hint). */
@@ -229,7 +231,7 @@ private:
 
     void timerCallback() override;
     void connectMenuBar();
-    void buildChildren (const FaceSpec& face);
+    void buildChildren();
     void refreshInfoText();
     bool hasDisplayContent() const;
     float zoom() const;
@@ -255,6 +257,7 @@ private:
     std::unique_ptr<DisplayUnit> displayUnit;
     bool displayShown = true;
     juce::TooltipWindow tooltipWindow { this, 700 };
+    quillnotices::Overlay noticesOverlay;
     update::UpdateChecker updateChecker;
     FeedCollector feedCollector;
     juce::String barText;

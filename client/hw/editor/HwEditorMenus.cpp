@@ -211,7 +211,7 @@ juce::PopupMenu Editor::buildMidiMenu() const
     return menu;
 }
 
-juce::PopupMenu Editor::buildSettingsMenu() const
+juce::PopupMenu Editor::buildSettingsMenu()
 {
     const auto& product = processor.unitSpec().product;
     juce::PopupMenu sizes;
@@ -226,6 +226,8 @@ juce::PopupMenu Editor::buildSettingsMenu() const
     menu.addSectionHeader ("MIDI");
     menu.addItem (toggleLearnItem, "MIDI Learn", true, isLearnMode());
     menu.addItem (clearAllItem, "Clear all MIDI mappings", anyMapping (processor));
+    menu.addSeparator();
+    quillnotices::addMenuItem (menu, noticesOverlay);
     menu.addSeparator();
     menu.addItem (aboutItem, "About " + product.shortName + ellipsis);
     menu.addItem (-1, "Version " + product.version, false);
