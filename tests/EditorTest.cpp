@@ -346,6 +346,34 @@ TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHides
     EXPECT_FALSE (card->isVisible());
 }
 
+TEST_F (EditorTest, HostScaleMultipliesTheZoomFromTheFirstFrameWithoutLayingOutAgain)
+{
+    close();
+    auto made = std::make_unique<hw::Editor> (*processor);
+    made->setScaleFactor (1.5f);   // as a host does before it shows the window
+    open (std::move (made));
+    const auto baseHeight = editor->getBaseHeight();
+
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), baseHeight);
+    EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), 1800);
+    EXPECT_EQ (editor->getPeer()->getBounds().getHeight(), juce::roundToInt (1.5f * static_cast<float> (baseHeight)));
+    EXPECT_FLOAT_EQ (editor->getLook().scale, 1.5f);   // menus open at the size of the window's pixels
+
+    // The user's zoom goes on top; the window size menu still counts the zoom alone.
+    editor->chooseSettingsItem (300);
+    EXPECT_EQ (editor->getWidth(), 2400);
+    EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), 3600);
+    EXPECT_FLOAT_EQ (editor->getLook().scale, 3.0f);
+    EXPECT_EQ (editor->getFaceplate().getWidth(), 1152);
+    juce::StringArray ticked;
+    const auto settings = editor->buildSettingsMenu();
+    for (juce::PopupMenu::MenuItemIterator it (settings, true); it.next();)
+        if (it.getItem().isTicked && it.getItem().text.endsWith (" %"))
+            ticked.add (it.getItem().text);
+    EXPECT_EQ (ticked, juce::StringArray ("200 %"));
+}
+
 TEST_F (EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 {
     close();
