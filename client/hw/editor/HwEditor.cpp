@@ -97,6 +97,8 @@ Editor::~Editor()
 
 void Editor::buildChildren()
 {
+    // The content paints every pixel of its bounds, so nothing under it is painted again on each repaint.
+    content.setOpaque (true);
     addAndMakeVisible (content);
     content.addAndMakeVisible (menuBar);
     content.addChildComponent (tray);
