@@ -163,7 +163,9 @@ void BM_EditorMessageThreadCpu (benchmark::State& state)
     std::unique_ptr<Player> player;
     if (state.range (1) != 0)
         player = std::make_unique<Player> (w.processor);
-    Window::pump (1000);   // past the first measurements of the display area
+    // Past the display area's first measurements; without audio, also past the displays settling
+    // (the window's idle state).
+    Window::pump (state.range (1) != 0 ? 1000 : 9000);
     double percent = 0.0;
     for (auto _ : state)
     {
