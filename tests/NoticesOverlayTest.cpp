@@ -2,9 +2,12 @@
 // window, the release of its children after closing, the menu item, and the
 // text the build embeds.
 
+#include "DesktopAtoms.h"
 #include "NoticesOverlay.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -172,6 +175,7 @@ protected:
             || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             GTEST_SKIP() << "no display";
 
+        turn = std::make_unique<quillmoor::host::DisplayTurn>();
         window.setSize (1200, 800);
         window.addChildComponent (overlay);
         overlay.setBounds (window.getLocalBounds());
@@ -195,6 +199,7 @@ protected:
 
     bool press (const juce::KeyPress& key) { return window.getPeer()->handleKeyPress (key); }
 
+    std::unique_ptr<quillmoor::host::DisplayTurn> turn; ///< the display, ours alone while the window is open
     Window window;
     Overlay overlay;
 };

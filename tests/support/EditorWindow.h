@@ -5,6 +5,7 @@
 // window's peer with the mouse and key events a host's window would deliver,
 // and the popup menus it opens driven with keys.
 
+#include "DesktopAtoms.h"
 #include "HwCorvaneCompUnit.h"
 #include "HwEditor.h"
 #include "support/ScopedVariable.h"
@@ -43,6 +44,23 @@ inline juce::Component* openMenu()
     return nullptr;
 }
 
+/** Runs the message loop until a condition holds or two seconds passed; true when it held.
+    Menus open and close through the message queue, which a loaded machine can take a while to reach. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    for (int waited = 0; waited < 2000 && ! condition(); waited += 10)
+        pump (10);
+    return condition();
+}
+
+/** The open popup menu window once one is showing, or nullptr after two seconds. */
+inline juce::Component* waitForMenu()
+{
+    pumpUntil ([] { return openMenu() != nullptr; });
+    return openMenu();
+}
+
 /** Items a menu's keyboard navigation stops at, in order: enabled items and submenus. */
 inline juce::StringArray selectableItems (const juce::PopupMenu& menu)
 {
@@ -59,7 +77,7 @@ inline juce::StringArray selectableItems (const juce::PopupMenu& menu)
 /** A key press sent to the open menu's window. */
 inline void pressInMenu (const juce::KeyPress& key)
 {
-    auto* menu = openMenu();
+    auto* menu = waitForMenu();
     ASSERT_NE (menu, nullptr) << "no menu is open";
     menu->getPeer()->handleKeyPress (key);
     pump (30);
@@ -68,7 +86,7 @@ inline void pressInMenu (const juce::KeyPress& key)
 /** Picks an item of the open menu, which was built like model, by its text and submenu path. */
 inline void pickInMenu (const juce::PopupMenu& model, const juce::StringArray& path)
 {
-    pump (50);
+    waitForMenu();
     const juce::PopupMenu* level = &model;
     for (int depth = 0; depth < path.size(); ++depth)
     {
@@ -80,12 +98,15 @@ inline void pickInMenu (const juce::PopupMenu& model, const juce::StringArray& p
         if (depth + 1 == path.size())
         {
             pressInMenu (juce::KeyPress (juce::KeyPress::returnKey));
+            pumpUntil ([] { return openMenu() == nullptr; });
             break;
         }
         for (juce::PopupMenu::MenuItemIterator it (*level); it.next();)
             if (it.getItem().text == path[depth] && it.getItem().subMenu != nullptr)
                 level = it.getItem().subMenu.get();
+        const auto windows = juce::Desktop::getInstance().getNumComponents();
         pressInMenu (juce::KeyPress (juce::KeyPress::rightKey));
+        pumpUntil ([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; });
     }
     pump (80);
 }
@@ -98,6 +119,7 @@ protected:
     {
         if (! haveDisplay())
             GTEST_SKIP() << "no display";
+        turn = std::make_unique<host::DisplayTurn>();
         home.createDirectory();
         homeVariable = std::make_unique<test::ScopedVariable> ("HOME", home);
         processor = std::make_unique<hw::Processor> (hwcorvanecomp::makeUnit());
@@ -112,6 +134,7 @@ protected:
         processor.reset();
         homeVariable.reset();
         home.deleteRecursively();
+        turn.reset();
     }
 
     /** Opens the editor the processor makes, or the one given. */
@@ -190,6 +213,7 @@ protected:
 
     float value (const juce::String& id) { return processor->parameterTree().getParameter (id)->getValue(); }
 
+    std::unique_ptr<host::DisplayTurn> turn; ///< the display, ours alone while the window is open
     juce::File home { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qm-editor-home") };
     std::unique_ptr<test::ScopedVariable> homeVariable;
     std::unique_ptr<hw::Processor> processor;

@@ -2,6 +2,7 @@
 // sensible size, draws something and closes again, twice, as when a user
 // opens and closes it. It needs a display; without one it is skipped.
 
+#include "DesktopAtoms.h"
 #include "Validation.h"
 #include "WindowShot.h"
 
@@ -46,6 +47,7 @@ public:
         if (! plugin.hasEditor())
             return CheckResult::passed ("the plug-in has no editor");
 
+        const DisplayTurn turn;
         juce::String size;
         for (int opening = 0; opening < openings; ++opening)
         {

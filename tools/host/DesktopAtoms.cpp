@@ -1,8 +1,13 @@
 #include "DesktopAtoms.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 namespace quillmoor::host
 {
@@ -20,6 +25,29 @@ void provideWindowManagerAtoms()
                               "_NET_WM_STATE_HIDDEN" })
         XInternAtom (keeper, name, False);
     XFlush (keeper);
+}
+
+DisplayTurn::DisplayTurn()
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        return;
+
+    std::string path = "/tmp/quillmoor-display-";
+    for (const char* c = display; *c != 0; ++c)
+        path += (*c == '/' ? '_' : *c);
+    path += ".lock";
+
+    lockFile = open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lockFile >= 0)
+        flock (lockFile, LOCK_EX);
+}
+
+DisplayTurn::~DisplayTurn()
+{
+    // Closing the file releases the lock; so does the process ending, however it ends.
+    if (lockFile >= 0)
+        close (lockFile);
 }
 
 } // namespace quillmoor::host

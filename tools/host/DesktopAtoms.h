@@ -14,4 +14,25 @@ namespace quillmoor::host
 /** Creates the window-manager atoms when there is a display; does nothing on a desktop that has them. */
 void provideWindowManagerAtoms();
 
+/** Holds the display for this process while it shows a window, waiting for any other holder.
+
+    With no window manager, a window that appears takes the keyboard focus from
+    whatever another program has open, and an open popup menu closes when its
+    program loses the focus. Programs that open windows on the same display
+    (the validator's editor check, screenshots, the window tests) take turns
+    through a lock file named after the display. Does nothing without a display.
+*/
+class DisplayTurn
+{
+public:
+    DisplayTurn();
+    ~DisplayTurn();
+
+    DisplayTurn (const DisplayTurn&) = delete;
+    DisplayTurn& operator= (const DisplayTurn&) = delete;
+
+private:
+    int lockFile = -1;
+};
+
 } // namespace quillmoor::host

@@ -57,6 +57,7 @@ int runShot (Arguments& args)
             return fail (outcome.message);
     // Before anything talks to the display: JUCE reads the atoms once, when it connects.
     provideWindowManagerAtoms();
+    const DisplayTurn turn;
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return fail ("There is no display to open the window on.");
 
