@@ -5,24 +5,42 @@
 namespace quillmoor::hw
 {
 
+// Eight running peaks and sums, one per sample position in a run of eight,
+// let the loop run on vectors instead of waiting for one sum after another.
 BlockLevel measureLevel (const float* left, const float* right, int numSamples) noexcept
 {
-    float peak = 0.0f;
-    double sum = 0.0;
+    constexpr int lanes = 8;
+    float peaks[lanes] = {};
+    double sums[lanes] = {};
     int counted = 0;
 
     for (const float* channel : { left, right })
     {
         if (channel == nullptr)
             continue;
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+        for (; i + lanes <= numSamples; i += lanes)
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float x = channel[i + j];
+                peaks[j] = std::max (peaks[j], std::abs (x));
+                sums[j] += static_cast<double> (x) * x;
+            }
+        for (; i < numSamples; ++i)
         {
-            peak = std::max (peak, std::abs (channel[i]));
-            sum += static_cast<double> (channel[i]) * channel[i];
+            peaks[0] = std::max (peaks[0], std::abs (channel[i]));
+            sums[0] += static_cast<double> (channel[i]) * channel[i];
         }
         counted += numSamples;
     }
 
+    float peak = 0.0f;
+    double sum = 0.0;
+    for (int j = 0; j < lanes; ++j)
+    {
+        peak = std::max (peak, peaks[j]);
+        sum += sums[j];
+    }
     return { peak, counted > 0 ? static_cast<float> (sum / counted) : 0.0f };
 }
 
