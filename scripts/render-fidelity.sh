@@ -29,7 +29,7 @@ for rate in 44100 48000 96000 192000; do
         [[ -n "$against" ]] || continue
         result="$("$qmhost" compare "$against/$name-$rate.wav" "$file" || true)"
         db="$(sed -n 's/.*largest difference is \(-\?[0-9.inf]*\).*/\1/p' <<<"$result")"
-        printf '%-12s %6s Hz  %s\n' "$name" "$rate" "${db:+largest difference $db dBFS}${db:-identical}"
+        printf '%-12s %6s Hz  %s\n' "$name" "$rate" "$([[ -n "$db" ]] && echo "largest difference $db dBFS" || echo identical)"
         if [[ -n "$db" ]] && awk -v d="$db" 'BEGIN { exit !(d > -120) }'; then status=1; fi
     done
 done

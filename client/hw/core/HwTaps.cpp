@@ -1,46 +1,52 @@
 #include "HwTaps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmoor::hw
 {
 
-// Eight running peaks and sums, one per sample position in a run of eight,
-// let the loop run on vectors instead of waiting for one sum after another.
+// Runs of 64 samples are summed in eight float lanes, which the loop takes
+// as whole vectors, and each run's sums are added up in double, so long
+// blocks keep their precision.
 BlockLevel measureLevel (const float* left, const float* right, int numSamples) noexcept
 {
-    constexpr int lanes = 8;
+    constexpr int lanes = 8, run = 64;
     float peaks[lanes] = {};
-    double sums[lanes] = {};
+    double sum = 0.0;
     int counted = 0;
 
     for (const float* channel : { left, right })
     {
         if (channel == nullptr)
             continue;
-        int i = 0;
-        for (; i + lanes <= numSamples; i += lanes)
-            for (int j = 0; j < lanes; ++j)
-            {
-                const float x = channel[i + j];
-                peaks[j] = std::max (peaks[j], std::abs (x));
-                sums[j] += static_cast<double> (x) * x;
-            }
-        for (; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += run)
         {
-            peaks[0] = std::max (peaks[0], std::abs (channel[i]));
-            sums[0] += static_cast<double> (channel[i]) * channel[i];
+            const int length = std::min (run, numSamples - start);
+            float sums[lanes] = {};
+            int i = 0;
+            for (; i + lanes <= length; i += lanes)
+                for (int j = 0; j < lanes; ++j)
+                {
+                    const float x = channel[start + i + j];
+                    peaks[j] = std::max (peaks[j], std::abs (x));
+                    sums[j] += x * x;
+                }
+            for (; i < length; ++i)
+            {
+                const float x = channel[start + i];
+                peaks[0] = std::max (peaks[0], std::abs (x));
+                sums[0] += x * x;
+            }
+            for (float s : sums)
+                sum += s;
         }
         counted += numSamples;
     }
 
     float peak = 0.0f;
-    double sum = 0.0;
-    for (int j = 0; j < lanes; ++j)
-    {
-        peak = std::max (peak, peaks[j]);
-        sum += sums[j];
-    }
+    for (float p : peaks)
+        peak = std::max (peak, p);
     return { peak, counted > 0 ? static_cast<float> (sum / counted) : 0.0f };
 }
 

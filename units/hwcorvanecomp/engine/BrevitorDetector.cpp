@@ -314,4 +314,21 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
     std::copy_n (tiltPass.states, Channels, allPassStates);
 }
 
+// The detector rests when every cell holds no charge and a silent frame,
+// whose level sits far below any threshold, leaves it so.
+bool BrevitorEngine::detectorRestsInSilence() const noexcept
+{
+    for (int cell = 0; cell <= channels; ++cell)
+        if (detectors.charge[cell] != 0.0f || detectors.memory[cell] != 0.0f)
+            return false;
+
+    const auto value = [this] (Smoothed which) { return ramps[which].value; };
+    const CellInputs in { value (attackOhms), value (attackCoef), value (fastEdge), value (fastGain),
+                          value (releaseLn), value (antiLog), value (autoFast), static_cast<float> (1.0 / sampleRate) };
+    const float silence = cell::overshoot (0.0f, value (slope), value (thresholdLn));
+    float charge = 0.0f, memory = 0.0f;
+    chargeCell<true> (silence, charge, memory, in, releaseCurrentFor (in.releaseLn, 0.0f));
+    return charge == 0.0f && memory == 0.0f;
+}
+
 } // namespace qx
