@@ -10,6 +10,7 @@
 #include "HwCorvaneCompLaws.h"
 #include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -490,5 +491,55 @@ TEST (Kernels, FinishingStepDrawsTheGeneratorsSequenceOnEveryInstructionSet)
         set.finishWet (wet, gains, out, channels, amplitudes.data(), crossfade.data(), start, steps[2], steps, frames);
         for (int c = 0; c < channels; ++c)
             EXPECT_EQ (std::memcmp (out[c], planeAt (expected, 2, c), frames * sizeof (float)), 0) << set.name << " channel " << c;
+    }
+}
+
+TEST (TiltEq, AllPassHeldAtZeroTiltRampsUpAsTheSerialOneWould)
+{
+    // With the tilt at exactly zero the engine only carries the all-pass
+    // state along. The oracle sits one float step right of the centre dial,
+    // a tilt of about 1.6e-7, which keeps its all-pass running sample by
+    // sample. Loud noise driven hard at the lowest turnover, where the pole
+    // is closest to 1; after a second both turn to the Lo end.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const int second = static_cast<int> (rate);
+        BrevitorEngine held, serial;
+        for (auto* engine : { &held, &serial })
+        {
+            engine->prepare (rate, 128, 2);
+            engine->setParam (BrevitorEngine::eqOnSlot, 1.0);
+            engine->setParam (BrevitorEngine::eqFreqSlot, 0.0);
+            engine->setParam (BrevitorEngine::gainSlot, 8.0 / 11.0);
+        }
+        held.setParam (BrevitorEngine::eqGainSlot, 0.5);
+        serial.setParam (BrevitorEngine::eqGainSlot, std::nextafter (0.5f, 1.0f));
+        held.hostReset();
+        serial.hostReset();
+        ASSERT_EQ (held.smoothed (BrevitorEngine::tilt).value, 0.0f);
+        ASSERT_NE (serial.smoothed (BrevitorEngine::tilt).value, 0.0f);
+
+        auto left = quillmoor::testing::noise (3 * second, 21u), right = quillmoor::testing::noise (3 * second, 22u);
+        for (auto* channel : { &left, &right })
+            for (auto& x : *channel)
+                x *= 1.9f;
+        auto heldLeft = left, heldRight = right;
+        float largest = 0.0f;
+        for (int done = 0; done + 128 <= 3 * second; done += 128)
+        {
+            if (done >= second && done < second + 128)
+                for (auto* engine : { &held, &serial })
+                    engine->setParam (BrevitorEngine::eqGainSlot, 0.0);
+            float* a[] = { heldLeft.data() + done, heldRight.data() + done };
+            float* b[] = { left.data() + done, right.data() + done };
+            held.process (a, a, 128, nullptr);
+            serial.process (b, b, 128, nullptr);
+            for (int i = done; i < done + 128; ++i)
+            {
+                const auto at = static_cast<size_t> (i);
+                largest = std::max ({ largest, std::abs (heldLeft[at] - left[at]), std::abs (heldRight[at] - right[at]) });
+            }
+        }
+        EXPECT_LE (largest, 1e-6f) << rate << " Hz";
     }
 }
