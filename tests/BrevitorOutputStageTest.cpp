@@ -543,3 +543,53 @@ TEST (TiltEq, AllPassHeldAtZeroTiltRampsUpAsTheSerialOneWould)
         EXPECT_LE (largest, 1e-6f) << rate << " Hz";
     }
 }
+
+TEST (Kernels, FusedDecimationStaysWithinAMillionthOfThePlainSumsAtEveryRate)
+{
+    // The baseline's loops sum in the plain serial order (the tests above
+    // hold every build to it), so an engine on them is the oracle for one on
+    // this machine's widest loops, whose decimator sums fused: ten seconds of noise swelling from
+    // quiet to full scale, compressing hard with the Gain at +20 dB, which multiplies
+    // whatever rounding reaches the saturator tenfold, and the tilt at its Lo
+    // end at the lowest turnover.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const int frames = static_cast<int> (rate) * 10;
+        auto left = quillmoor::testing::noise (frames, 31u), right = quillmoor::testing::noise (frames, 32u);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            // Swells from -46 dBFS to full scale, through the whole curve of the saturator.
+            const float swell = 1.9f * std::pow (10.0f, 1.2f * (std::sin (static_cast<float> (i) * 3e-5f) - 1.0f));
+            left[i] *= swell;
+            right[i] *= swell;
+        }
+        auto plainLeft = left, plainRight = right;
+
+        BrevitorEngine widest, plain;
+        plain.useKernels (qx::kernels::baseline());
+        for (auto* engine : { &widest, &plain })
+        {
+            engine->prepare (rate, 256, 2);
+            for (const auto& [slot, value] : { std::pair { BrevitorEngine::thresholdSlot, 8.0 / 11.0 },
+                                               { BrevitorEngine::ratioSlot, 6.0 / 11.0 },
+                                               { BrevitorEngine::gainSlot, 1.0 },
+                                               { BrevitorEngine::eqOnSlot, 1.0 },
+                                               { BrevitorEngine::eqGainSlot, 0.0 },
+                                               { BrevitorEngine::eqFreqSlot, 0.0 } })
+                engine->setParam (slot, value);
+        }
+
+        float largest = 0.0f;
+        for (int done = 0; done < frames; done += 256)
+        {
+            const int n = std::min (256, frames - done);
+            float* a[] = { left.data() + done, right.data() + done };
+            float* b[] = { plainLeft.data() + done, plainRight.data() + done };
+            widest.process (a, a, n, nullptr);
+            plain.process (b, b, n, nullptr);
+        }
+        for (size_t i = 0; i < left.size(); ++i)
+            largest = std::max ({ largest, std::abs (left[i] - plainLeft[i]), std::abs (right[i] - plainRight[i]) });
+        EXPECT_LE (largest, 1e-6f) << rate << " Hz";
+    }
+}

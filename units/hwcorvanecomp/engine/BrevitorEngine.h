@@ -90,6 +90,10 @@ public:
     /** Returns to silence with laws, banks and noise state intact; every ramp settles at its target. */
     void hostReset() noexcept;
 
+    /** Runs one instruction set's inner loops from now on, instead of the
+        widest this machine has; the baseline's sum in the plain serial order. */
+    void useKernels (const kernels::KernelSet& set) noexcept { simd = &set; }
+
     /** Sets a slot to a normalised value; slots beyond 18 are ignored. Safe on the audio thread. */
     void setParam (int slot, double value) noexcept;
     /** Processes n frames of channelCount() channels, in place if in == out; sideChain may be null.
