@@ -690,3 +690,60 @@ TEST (Realtime, ProcessingAndParameterChangesNeverAllocateAfterPrepare)
         EXPECT_EQ (_mm_getcsr(), callerMode) << "the caller's floating-point mode comes back";
     }
 }
+
+//==============================================================================
+TEST (Silence, RestingWetPathGivesWhatTheFullPathGivesAndResumesWithoutAStep)
+{
+    // Loud noise, a second of digital silence, loud noise again. The oracle
+    // hears the same but for 1e-30 in every silent sample, far below anything
+    // the unit can show, which keeps its wet path computing throughout. Blocks
+    // of 32 are the shortest that can show the filters at rest.
+    struct Setting
+    {
+        const char* name;
+        std::vector<std::pair<int, double>> slots;
+    };
+    const Setting settings[] = {
+        { "defaults", {} },
+        { "compressing, tilt at its low end, Anti Log", { { BrevitorEngine::thresholdSlot, 8.0 / 11.0 }, { BrevitorEngine::ratioSlot, 6.0 / 11.0 },
+                                                          { BrevitorEngine::eqOnSlot, 1.0 }, { BrevitorEngine::eqGainSlot, 0.0 },
+                                                          { BrevitorEngine::eqFreqSlot, 0.0 }, { BrevitorEngine::antiLogSlot, 1.0 },
+                                                          { BrevitorEngine::gainSlot, 1.0 } } },
+    };
+
+    for (const auto& setting : settings)
+        for (double rate : { 44100.0, 96000.0, 192000.0 })
+            for (int blockSize : { 32, 128 })
+            {
+                const int second = static_cast<int> (rate);
+                auto signal = noise (2, 3 * second);
+                for (auto& channel : signal)
+                    std::fill (channel.begin() + second, channel.begin() + 2 * second, 0.0f);
+                auto whisper = signal;
+                for (auto& channel : whisper)
+                    std::fill (channel.begin() + second, channel.begin() + 2 * second, 1e-30f);
+
+                Rig resting (signal), computing (whisper);
+                bool rested = false;
+                float largest = 0.0f;
+                for (auto* rig : { &resting, &computing })
+                {
+                    rig->prepare (rate, blockSize);
+                    for (const auto& [slot, value] : setting.slots)
+                        rig->engine.setParam (slot, value);
+                }
+                for (int done = 0; done + blockSize <= 3 * second; done += blockSize)
+                {
+                    resting.process (blockSize);
+                    computing.process (blockSize);
+                    rested = rested || resting.engine.isResting();
+                    ASSERT_EQ (hwcorvanecomp::gainReductionDb (resting.engine), hwcorvanecomp::gainReductionDb (computing.engine));
+                    for (size_t ch = 0; ch < 2; ++ch)
+                        for (int t = done; t < done + blockSize; ++t)
+                            largest = std::max (largest, std::abs (resting.out (ch, t) - computing.out (ch, t)));
+                }
+                EXPECT_TRUE (rested) << setting.name << ", " << rate << " Hz, blocks of " << blockSize;
+                EXPECT_FALSE (computing.engine.isResting());
+                EXPECT_LE (largest, 1e-6f) << setting.name << ", " << rate << " Hz, blocks of " << blockSize;
+            }
+}

@@ -10,6 +10,7 @@
 #include "HwCorvaneCompLaws.h"
 #include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -490,5 +491,105 @@ TEST (Kernels, FinishingStepDrawsTheGeneratorsSequenceOnEveryInstructionSet)
         set.finishWet (wet, gains, out, channels, amplitudes.data(), crossfade.data(), start, steps[2], steps, frames);
         for (int c = 0; c < channels; ++c)
             EXPECT_EQ (std::memcmp (out[c], planeAt (expected, 2, c), frames * sizeof (float)), 0) << set.name << " channel " << c;
+    }
+}
+
+TEST (TiltEq, AllPassHeldAtZeroTiltRampsUpAsTheSerialOneWould)
+{
+    // With the tilt at exactly zero the engine only carries the all-pass
+    // state along. The oracle sits one float step right of the centre dial,
+    // a tilt of about 1.6e-7, which keeps its all-pass running sample by
+    // sample. Loud noise driven hard at the lowest turnover, where the pole
+    // is closest to 1; after a second both turn to the Lo end.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const int second = static_cast<int> (rate);
+        BrevitorEngine held, serial;
+        for (auto* engine : { &held, &serial })
+        {
+            engine->prepare (rate, 128, 2);
+            engine->setParam (BrevitorEngine::eqOnSlot, 1.0);
+            engine->setParam (BrevitorEngine::eqFreqSlot, 0.0);
+            engine->setParam (BrevitorEngine::gainSlot, 8.0 / 11.0);
+        }
+        held.setParam (BrevitorEngine::eqGainSlot, 0.5);
+        serial.setParam (BrevitorEngine::eqGainSlot, std::nextafter (0.5f, 1.0f));
+        held.hostReset();
+        serial.hostReset();
+        ASSERT_EQ (held.smoothed (BrevitorEngine::tilt).value, 0.0f);
+        ASSERT_NE (serial.smoothed (BrevitorEngine::tilt).value, 0.0f);
+
+        auto left = quillmoor::testing::noise (3 * second, 21u), right = quillmoor::testing::noise (3 * second, 22u);
+        for (auto* channel : { &left, &right })
+            for (auto& x : *channel)
+                x *= 1.9f;
+        auto heldLeft = left, heldRight = right;
+        float largest = 0.0f;
+        for (int done = 0; done + 128 <= 3 * second; done += 128)
+        {
+            if (done >= second && done < second + 128)
+                for (auto* engine : { &held, &serial })
+                    engine->setParam (BrevitorEngine::eqGainSlot, 0.0);
+            float* a[] = { heldLeft.data() + done, heldRight.data() + done };
+            float* b[] = { left.data() + done, right.data() + done };
+            held.process (a, a, 128, nullptr);
+            serial.process (b, b, 128, nullptr);
+            for (int i = done; i < done + 128; ++i)
+            {
+                const auto at = static_cast<size_t> (i);
+                largest = std::max ({ largest, std::abs (heldLeft[at] - left[at]), std::abs (heldRight[at] - right[at]) });
+            }
+        }
+        EXPECT_LE (largest, 1e-6f) << rate << " Hz";
+    }
+}
+
+TEST (Kernels, FusedDecimationStaysWithinAMillionthOfThePlainSumsAtEveryRate)
+{
+    // The baseline's loops sum in the plain serial order (the tests above
+    // hold every build to it), so an engine on them is the oracle for one on
+    // this machine's widest loops, whose decimator sums fused: ten seconds of noise swelling from
+    // quiet to full scale, compressing hard with the Gain at +20 dB, which multiplies
+    // whatever rounding reaches the saturator tenfold, and the tilt at its Lo
+    // end at the lowest turnover.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const int frames = static_cast<int> (rate) * 10;
+        auto left = quillmoor::testing::noise (frames, 31u), right = quillmoor::testing::noise (frames, 32u);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            // Swells from -46 dBFS to full scale, through the whole curve of the saturator.
+            const float swell = 1.9f * std::pow (10.0f, 1.2f * (std::sin (static_cast<float> (i) * 3e-5f) - 1.0f));
+            left[i] *= swell;
+            right[i] *= swell;
+        }
+        auto plainLeft = left, plainRight = right;
+
+        BrevitorEngine widest, plain;
+        plain.useKernels (qx::kernels::baseline());
+        for (auto* engine : { &widest, &plain })
+        {
+            engine->prepare (rate, 256, 2);
+            for (const auto& [slot, value] : { std::pair { BrevitorEngine::thresholdSlot, 8.0 / 11.0 },
+                                               { BrevitorEngine::ratioSlot, 6.0 / 11.0 },
+                                               { BrevitorEngine::gainSlot, 1.0 },
+                                               { BrevitorEngine::eqOnSlot, 1.0 },
+                                               { BrevitorEngine::eqGainSlot, 0.0 },
+                                               { BrevitorEngine::eqFreqSlot, 0.0 } })
+                engine->setParam (slot, value);
+        }
+
+        float largest = 0.0f;
+        for (int done = 0; done < frames; done += 256)
+        {
+            const int n = std::min (256, frames - done);
+            float* a[] = { left.data() + done, right.data() + done };
+            float* b[] = { plainLeft.data() + done, plainRight.data() + done };
+            widest.process (a, a, n, nullptr);
+            plain.process (b, b, n, nullptr);
+        }
+        for (size_t i = 0; i < left.size(); ++i)
+            largest = std::max ({ largest, std::abs (left[i] - plainLeft[i]), std::abs (right[i] - plainRight[i]) });
+        EXPECT_LE (largest, 1e-6f) << rate << " Hz";
     }
 }

@@ -2,9 +2,11 @@
 // calibration table's static rows.
 
 #include "HwPort.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -97,4 +99,47 @@ TEST (UnitLayer, ReferenceAndMissingRowsLeaveTheSignalAlone)
     auto l = input;
     unprepared.process (l.data(), nullptr, static_cast<int> (l.size()));
     EXPECT_FLOAT_EQ (l[100], static_cast<float> (0.998734 * input[100]));
+}
+
+TEST (UnitLayer, CouplingStaysWithinAMillionthOfTheSerialFilterAtEveryRate)
+{
+    // The serial form of the coupling filter, sample by sample in double, is
+    // the oracle: ten seconds of loud noise with a DC step and a swell, fed in
+    // blocks of every awkward length, at the four rates.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        hw::UnitLayer layer (staticTable);
+        layer.prepare (rate);
+        auto left = quillmoor::testing::noise (static_cast<int> (rate) * 10, 3u);
+        auto right = quillmoor::testing::noise (static_cast<int> (rate) * 10, 4u);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const float swell = 1.0f + 0.9f * std::sin (static_cast<float> (i) * 1e-4f);
+            left[i] = 1.9f * left[i] * swell + (i > left.size() / 2 ? 0.5f : 0.0f);
+            right[i] *= 1.9f * swell;
+        }
+
+        auto expectedLeft = left, expectedRight = right;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& f = layer.coupling[ch];
+            double state = 0.0;
+            for (auto& x : ch == 0 ? expectedLeft : expectedRight)
+            {
+                const double output = x * f.b0 + state;
+                state = x * f.b1 - output * f.a1;
+                x = static_cast<float> (layer.gain[ch] * output);
+            }
+        }
+
+        float largest = 0.0f;
+        for (size_t at = 0, block = 1; at < left.size(); at += block, block = block % 997 + 7)
+        {
+            const int n = static_cast<int> (std::min (block, left.size() - at));
+            layer.process (left.data() + at, right.data() + at, n);
+        }
+        for (size_t i = 0; i < left.size(); ++i)
+            largest = std::max ({ largest, std::abs (left[i] - expectedLeft[i]), std::abs (right[i] - expectedRight[i]) });
+        EXPECT_LE (largest, 1e-6f) << rate << " Hz";
+    }
 }

@@ -1,5 +1,6 @@
-// bench: how much faster than real time the loaded plug-in runs, on a loud
-// drum-and-bass loop whose transients keep a compressor working.
+// bench: how much of one core the loaded plug-in takes, as a host's loop pays
+// it: on a loud drum-and-bass loop whose transients keep a compressor working,
+// on steady noise that keeps it compressing, or on digital silence.
 
 #include "Commands.h"
 #include "HostedAudio.h"
@@ -21,12 +22,40 @@ constexpr double signalSeconds = 30.0;
 constexpr double warmUpSeconds = 1.0;
 constexpr int passes = 3;
 
+// The signals a bench can run on, by their names on the command line.
+enum class BenchSignal { loop, noise, silence };
+
 struct BenchRequest
 {
     double rate = 48000.0;
     int blockSize = 512;
+    BenchSignal signal = BenchSignal::loop;
     juce::StringArray assignments;
 };
+
+const char* describe (BenchSignal signal)
+{
+    switch (signal)
+    {
+        case BenchSignal::noise:   return "stereo white noise at -6 dBFS";
+        case BenchSignal::silence: return "digital silence";
+        case BenchSignal::loop:    break;
+    }
+    return "stereo drum-and-bass loop";
+}
+
+// Noise at half full scale sits above every threshold, so the compressor works all the time.
+juce::AudioBuffer<float> benchSignal (BenchSignal signal, double rate, double seconds)
+{
+    const int frames = static_cast<int> (rate * seconds);
+    switch (signal)
+    {
+        case BenchSignal::noise:   return signals::noise (2, frames, 0.5f, 23);
+        case BenchSignal::silence: return signals::constant (2, frames, 0.0f);
+        case BenchSignal::loop:    break;
+    }
+    return signals::drumAndBassLoop (rate, seconds);
+}
 
 // The time each block took, in milliseconds.
 using BlockTimes = std::vector<double>;
@@ -60,10 +89,11 @@ void printReport (const PluginSource& source, const BenchRequest& request, const
     const auto settings = request.assignments.isEmpty() ? juce::String ("defaults") : request.assignments.joinIntoString (", ");
 
     std::cout << "bench " << source.description().name << " (" << source.formatName() << "): " << request.rate
-              << " Hz, " << request.blockSize << "-frame blocks, stereo drum-and-bass loop\n"
+              << " Hz, " << request.blockSize << "-frame blocks, " << describe (request.signal) << "\n"
               << "  settings   " << settings << "\n"
               << "  processed  " << audioSeconds << " s of audio in " << juce::String (totalMs / 1000.0, 3) << " s: "
               << juce::String (audioSeconds * 1000.0 / totalMs, 1) << "x real time\n"
+              << "  core load  " << juce::String (totalMs / audioSeconds, 3) << " ms of one core per second of audio\n"
               << "  per block  mean " << juce::String (meanMs, 3) << " ms, 99% within "
               << juce::String (percentile99 (times), 3) << " ms, worst " << juce::String (worstMs, 3) << " ms, of "
               << juce::String (blockMs, 3) << " ms a block lasts\n";
@@ -78,6 +108,15 @@ std::optional<juce::String> readRequest (Arguments& args, BenchRequest& request)
         if (! parsed.ok)
             return parsed.message;
         request.rate = parsed.value;
+    }
+    if (const auto text = args.take ("signal"))
+    {
+        if (*text == "noise")
+            request.signal = BenchSignal::noise;
+        else if (*text == "silence")
+            request.signal = BenchSignal::silence;
+        else if (*text != "loop")
+            return "The signal must be loop, noise or silence.";
     }
     if (const auto text = args.take ("block"))
     {
@@ -119,10 +158,10 @@ int runBench (Arguments& args)
 
     plugin.setNonRealtime (false);
     plugin.prepareToPlay (request.rate, request.blockSize);
-    const auto loop = signals::drumAndBassLoop (request.rate, signalSeconds);
+    const auto loop = benchSignal (request.signal, request.rate, signalSeconds);
 
     BlockTimes warmUpTimes;
-    auto warmUp = bufferFor (plugin, signals::drumAndBassLoop (request.rate, warmUpSeconds));
+    auto warmUp = bufferFor (plugin, benchSignal (request.signal, request.rate, warmUpSeconds));
     timeBlocks (plugin, warmUp, request.blockSize, warmUpTimes);
 
     BlockTimes times;

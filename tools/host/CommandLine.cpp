@@ -8,7 +8,7 @@ namespace quillmoor::host
 namespace
 {
 // Options that are followed by a value; every other option is a flag.
-const char* const valueOptions[] = { "set", "preset", "sidechain", "block", "rate", "seconds", "zoom", "scale" };
+const char* const valueOptions[] = { "set", "preset", "sidechain", "block", "rate", "seconds", "zoom", "scale", "signal" };
 } // namespace
 
 Arguments::Arguments (int argc, char** argv, int first)

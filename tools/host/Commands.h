@@ -17,7 +17,7 @@ int runRender (Arguments& args);
 /** validate PLUGIN [--sidechain-bus]: the checks a careful host makes, one line each. */
 int runValidate (Arguments& args);
 
-/** bench PLUGIN [--rate R] [--block N] [--set id=value ...]: the real-time factor. */
+/** bench PLUGIN [--rate R] [--block N] [--signal loop|noise|silence] [--set id=value ...]: the core load. */
 int runBench (Arguments& args);
 
 /** demo OUT [--seconds S] [--rate R]: writes the drum-and-bass loop. */

@@ -91,21 +91,58 @@ void UnitLayer::process (float* left, float* right, int numSamples) noexcept
 }
 
 // The high-pass recursion, then the trim, for the channels from `first` on.
-// Both channels step together, so their recursions overlap instead of running
-// one after the other; each is the arithmetic of JUCE's first-order block
-// path, in double.
+// The filter is JUCE's first-order section in double: out = b0 x + s, then
+// s = b1 x - a1 out. Its state alone is a first-order recursion,
+// s = (b1 - a1 b0) x - a1 s, which a run of `lookahead` samples can take in
+// two parts: the run's own response from a zero state, whose steps do not
+// wait for the previous run, and the carried state times powers of -a1. Only
+// that last product chains one run to the next, so the runs overlap instead
+// of waiting sample by sample; in double the result stays within rounding of
+// the serial form, far below what the float output can show.
 template <int Channels>
 void UnitLayer::processCoupled (int first, float* const* samples, int numSamples) noexcept
 {
+    constexpr int lookahead = 8;
+
     CouplingFilter filters[static_cast<size_t> (Channels)];
     double g[static_cast<size_t> (Channels)];
+    double drive[static_cast<size_t> (Channels)];
+    double powers[static_cast<size_t> (Channels)][lookahead + 1];
     for (int c = 0; c < Channels; ++c)
     {
         filters[c] = coupling[first + c];
         g[c] = gain[first + c];
+        const auto& f = filters[c];
+        drive[c] = f.b1 - f.a1 * f.b0;
+        powers[c][0] = 1.0;
+        for (int k = 1; k <= lookahead; ++k)
+            powers[c][k] = powers[c][k - 1] * -f.a1;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    for (; i + lookahead <= numSamples; i += lookahead)
+        for (int c = 0; c < Channels; ++c)
+        {
+            auto& f = filters[c];
+            float* x = samples[c] + i;
+            double own[lookahead];
+            double sum = 0.0;
+            for (int j = 0; j < lookahead; ++j)
+            {
+                sum = drive[c] * x[j] - f.a1 * sum;
+                own[j] = sum;
+            }
+            double before = f.state;
+            for (int j = 0; j < lookahead; ++j)
+            {
+                const double output = x[j] * f.b0 + before;
+                before = own[j] + powers[c][j + 1] * f.state;
+                x[j] = static_cast<float> (g[c] * output);
+            }
+            f.state = before;
+        }
+
+    for (; i < numSamples; ++i)
         for (int c = 0; c < Channels; ++c)
         {
             auto& f = filters[c];

@@ -1,13 +1,18 @@
 #include "HwTaps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmoor::hw
 {
 
+// Runs of 64 samples are summed in eight float lanes, which the loop takes
+// as whole vectors, and each run's sums are added up in double, so long
+// blocks keep their precision.
 BlockLevel measureLevel (const float* left, const float* right, int numSamples) noexcept
 {
-    float peak = 0.0f;
+    constexpr int lanes = 8, run = 64;
+    float peaks[lanes] = {};
     double sum = 0.0;
     int counted = 0;
 
@@ -15,14 +20,33 @@ BlockLevel measureLevel (const float* left, const float* right, int numSamples) 
     {
         if (channel == nullptr)
             continue;
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += run)
         {
-            peak = std::max (peak, std::abs (channel[i]));
-            sum += static_cast<double> (channel[i]) * channel[i];
+            const int length = std::min (run, numSamples - start);
+            float sums[lanes] = {};
+            int i = 0;
+            for (; i + lanes <= length; i += lanes)
+                for (int j = 0; j < lanes; ++j)
+                {
+                    const float x = channel[start + i + j];
+                    peaks[j] = std::max (peaks[j], std::abs (x));
+                    sums[j] += x * x;
+                }
+            for (; i < length; ++i)
+            {
+                const float x = channel[start + i];
+                peaks[0] = std::max (peaks[0], std::abs (x));
+                sums[0] += x * x;
+            }
+            for (float s : sums)
+                sum += s;
         }
         counted += numSamples;
     }
 
+    float peak = 0.0f;
+    for (float p : peaks)
+        peak = std::max (peak, p);
     return { peak, counted > 0 ? static_cast<float> (sum / counted) : 0.0f };
 }
 

@@ -190,17 +190,18 @@ void Processor::clearDry() noexcept
 
 void Processor::keepDry (const float* left, const float* right, int numSamples) noexcept
 {
-    const int mask = dryLength - 1;
     const float* channels[] = { left, right };
     for (size_t ch = 0; ch < 2; ++ch)
     {
         if (channels[ch] == nullptr)
             continue;
+        // At most two copies: up to the ring's end, then from its start.
         float* ring = dryRing.data() + ch * static_cast<size_t> (dryLength);
-        for (int i = 0; i < numSamples; ++i)
-            ring[(dryWrite + i) & mask] = channels[ch][i];
+        const int untilEnd = std::min (numSamples, dryLength - dryWrite);
+        std::copy_n (channels[ch], untilEnd, ring + dryWrite);
+        std::copy_n (channels[ch] + untilEnd, numSamples - untilEnd, ring);
     }
-    dryWrite = (dryWrite + numSamples) & mask;
+    dryWrite = (dryWrite + numSamples) & (dryLength - 1);
 }
 
 // Mixes the input delayed by the reported latency into the processed samples

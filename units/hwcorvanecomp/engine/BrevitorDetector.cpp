@@ -215,7 +215,7 @@ template <int Channels>
 // The charge recursion of every cell, frame by frame, beside the all-pass
 // over the frame's oversampled samples. cells[cell] arrives holding the
 // overshoot and leaves holding the charge.
-template <int Channels, bool antiLogActive>
+template <int Channels, bool antiLogActive, bool tilting>
 void chargesAndTilt (int frames, DetectorRamps& ramp, float* const* cells, CellMemory<Channels>& state,
                      float secondsPerSample, float steadyRelease, TiltPass<Channels>& tilt) noexcept
 {
@@ -231,8 +231,45 @@ void chargesAndTilt (int frames, DetectorRamps& ramp, float* const* cells, CellM
             chargeCell<antiLogActive> (cells[cell][m], state.charge[cell], state.memory[cell], in, steadyRelease);
             cells[cell][m] = state.charge[cell];
         }
-        tiltFrame<Channels> (m, tilt);
+        if constexpr (tilting)
+            tiltFrame<Channels> (m, tilt);
     });
+}
+
+// With the tilt amount held at zero the equaliser passes its input exactly,
+// and only the all-pass state has to move on, ready for when the amount
+// ramps up. That state alone is a first-order recursion, z = (1 - a^2) x - a z,
+// which one frame advances as z = (-a)^os z + the frame's own samples
+// weighted by powers of -a. Only the first product chains one frame to the
+// next, and in double the state stays within rounding of the serial form.
+template <int Channels>
+void advanceAllPass (int frames, TiltPass<Channels>& pass, float coefficient) noexcept
+{
+    const double pole = -static_cast<double> (coefficient);
+    const double input = 1.0 - static_cast<double> (coefficient) * coefficient;
+    double weights[BrevitorEngine::maxOversampling];
+    double perFrame = 1.0;
+    for (int p = pass.oversampling - 1; p >= 0; --p)
+    {
+        weights[p] = input * perFrame;
+        perFrame *= pole;
+    }
+
+    double states[slots<Channels>];
+    for (int ch = 0; ch < Channels; ++ch)
+        states[ch] = pass.states[ch];
+
+    for (int m = 0; m < frames; ++m)
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            double own = 0.0;
+            for (int p = 0; p < pass.oversampling; ++p)
+                own += weights[p] * pass.phasePlanes[ch * BrevitorEngine::maxOversampling + p][m];
+            states[ch] = perFrame * states[ch] + own;
+        }
+
+    for (int ch = 0; ch < Channels; ++ch)
+        pass.states[ch] = static_cast<float> (states[ch]);
 }
 
 // Each cell's charge in log2 units becomes its linear gain. Link then blends
@@ -288,9 +325,10 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
     std::copy_n (detectors.memory, Channels + 1, state.memory);
 
     const int samples = frames * oversampling;
+    const bool tilting = ! (isSteady (tilt) && ramps[tilt].value == 0.0f && isSteady (apCoef));
     TiltPass<Channels> tiltPass;
-    tiltPass.coefficients = rampValues (apCoef, samples, rampWork.data());
-    tiltPass.amounts = rampValues (tilt, samples, rampWork.data() + samples);
+    tiltPass.coefficients = tilting ? rampValues (apCoef, samples, rampWork.data()) : nullptr;
+    tiltPass.amounts = tilting ? rampValues (tilt, samples, rampWork.data() + samples) : nullptr;
     tiltPass.oversampling = oversampling;
     for (int ch = 0; ch < Channels; ++ch)
     {
@@ -300,10 +338,16 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
     }
 
     auto ramp = start;
-    if (antiLogActive)
-        chargesAndTilt<Channels, true> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
+    if (antiLogActive && tilting)
+        chargesAndTilt<Channels, true, true> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
+    else if (tilting)
+        chargesAndTilt<Channels, false, true> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
+    else if (antiLogActive)
+        chargesAndTilt<Channels, true, false> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
     else
-        chargesAndTilt<Channels, false> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
+        chargesAndTilt<Channels, false, false> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
+    if (! tilting)
+        advanceAllPass (frames, tiltPass, ramps[apCoef].value);
 
     gainsFromCharges (*simd, frames, Channels, start, cells, rampWork.data());
 
@@ -312,6 +356,23 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
     std::copy_n (state.charge, Channels + 1, detectors.charge);
     std::copy_n (state.memory, Channels + 1, detectors.memory);
     std::copy_n (tiltPass.states, Channels, allPassStates);
+}
+
+// The detector rests when every cell holds no charge and a silent frame,
+// whose level sits far below any threshold, leaves it so.
+bool BrevitorEngine::detectorRestsInSilence() const noexcept
+{
+    for (int cell = 0; cell <= channels; ++cell)
+        if (detectors.charge[cell] != 0.0f || detectors.memory[cell] != 0.0f)
+            return false;
+
+    const auto value = [this] (Smoothed which) { return ramps[which].value; };
+    const CellInputs in { value (attackOhms), value (attackCoef), value (fastEdge), value (fastGain),
+                          value (releaseLn), value (antiLog), value (autoFast), static_cast<float> (1.0 / sampleRate) };
+    const float silence = cell::overshoot (0.0f, value (slope), value (thresholdLn));
+    float charge = 0.0f, memory = 0.0f;
+    chargeCell<true> (silence, charge, memory, in, releaseCurrentFor (in.releaseLn, 0.0f));
+    return charge == 0.0f && memory == 0.0f;
 }
 
 } // namespace qx

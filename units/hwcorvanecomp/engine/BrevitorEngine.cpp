@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qx
 {
@@ -144,6 +145,7 @@ void BrevitorEngine::clearDetectors() noexcept
 
 void BrevitorEngine::clearWetMemory() noexcept
 {
+    resting = false;
     std::fill (std::begin (sideChainStates), std::end (sideChainStates), 0.0f);
     std::fill (std::begin (inputStates), std::end (inputStates), 0.0f);
     std::fill (std::begin (allPassStates), std::end (allPassStates), 0.0f);
@@ -368,13 +370,100 @@ void BrevitorEngine::core (int frames) noexcept
         return;
     }
 
+    const bool silent = isSilent (frames);
+    if (resting && silent && areUpstreamRampsSteady())
+    {
+        restWetPath (frames);
+        return;
+    }
+
+    float allPassBefore[maxChannels];
+    std::copy_n (allPassStates, channels, allPassBefore);
+
     filterInputs (frames);      // F = input low-pass (X); S, L = the detector's levels
     upsample (frames);          // A = F at the oversampled rate
     saturate (frames);
     detectAndTilt (frames);     // S: one linear gain per frame and channel; the tilt EQ on A
     decimate (frames);          // W = A back at the base rate
     keepFilterHistory (frames);
-    finishWet (frames);         // Y = Y + (W * S + noise - Y) * crossfade * mix
+    resting = silent && areUpstreamRampsSteady() && wetPathRests (frames, allPassBefore);
+    for (int ch = 0; resting && ch < channels; ++ch)
+        restingWet[ch] = plane (W, ch)[frames - 1];
+        finishWet (frames);         // Y = Y + (W * S + noise - Y) * crossfade * mix
+}
+
+// Zero or minus zero everywhere: the bits below the sign, gathered without a
+// branch so the loop runs on whole vectors.
+bool BrevitorEngine::isSilent (int frames) const noexcept
+{
+    uint32_t bits = 0;
+    for (const auto* buffer : { &X, &S })
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* samples = buffer->data() + ch * frameStride;
+            for (int m = 0; m < frames; ++m)
+            {
+                uint32_t sample;
+                std::memcpy (&sample, samples + m, sizeof sample);
+                bits |= sample << 1u;
+            }
+        }
+    return bits == 0;
+}
+
+// The noise floor and the crossfade come after the wet signal and may move.
+bool BrevitorEngine::areUpstreamRampsSteady() const noexcept
+{
+    for (int i = 0; i < numSmoothed; ++i)
+        if (i != crossfade && i != floorAmp && ! isSteady (static_cast<Smoothed> (i)))
+            return false;
+    return true;
+}
+
+// After a silent sub-block with steady ramps, the next silent one repeats it
+// exactly when: both first-order filters hold zero, so the filtered input is
+// zero; the filters' history holds zeros in front of the upsampler and, in
+// front of the decimator, one value per phase plane, which the upsampler's
+// zeros through the steady saturator and tilt EQ give again; the all-pass
+// ended where it began; and the detector sits at its rest with no charge.
+bool BrevitorEngine::wetPathRests (int frames, const float* allPassBefore) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+        if (inputStates[ch] != 0.0f || sideChainStates[ch] != 0.0f || allPassStates[ch] != allPassBefore[ch])
+            return false;
+    if (! detectorRestsInSilence())
+        return false;
+
+    // Each of the last `latency` oversampled frames read `latency` filtered
+    // frames before it; all of them must be zero, so the sub-block must be
+    // long enough to show them.
+    if (frames < latency)
+        return false;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* filtered = inputPlane (ch) + frames - 2 * latency;
+        if (std::any_of (filtered, filtered + 2 * latency, [] (float x) { return x != 0.0f; }))
+            return false;
+        for (int p = 0; p < oversampling; ++p)
+        {
+            const float* history = phasePlane (ch, p) + frames - latency;
+            if (std::any_of (history, history + latency, [first = history[0]] (float x) { return x != first; }))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A resting sub-block: the wet signal and the gains the full path would
+// compute again, then the noise floor and the crossfade as always.
+void BrevitorEngine::restWetPath (int frames) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        std::fill_n (plane (W, ch), frames, restingWet[ch]);
+        std::fill_n (plane (S, ch), frames, lastGains[ch]);
+    }
+    finishWet (frames);
 }
 
 // The dry signal waits in a 32-frame ring so that it lines up with the wet

@@ -92,6 +92,10 @@ public:
     /** Returns to silence with laws, banks and noise state intact; every ramp settles at its target. */
     void hostReset() noexcept;
 
+    /** Runs one instruction set's inner loops from now on, instead of the
+        widest this machine has; the baseline's sum in the plain serial order. */
+    void useKernels (const kernels::KernelSet& set) noexcept { simd = &set; }
+
     /** Sets a slot to a normalised value; slots beyond 19 are ignored. Safe on the audio thread. */
     void setParam (int slot, double value) noexcept;
     /** Processes n frames of channelCount() channels, in place if in == out; sideChain may be null.
@@ -108,6 +112,8 @@ public:
     int smoothingPeriod() const noexcept { return period; }
     /** The parameter bank the laws read. */
     int parameterBank() const noexcept { return bank; }
+    /** True while silence has left the wet path at rest: its result is known and not computed again. */
+    bool isResting() const noexcept { return resting; }
     /** True when the wet path has faded out completely and is no longer computed. */
     bool isFullyOut() const noexcept;
     /** One smoothed value, for readings and measurements. */
@@ -181,6 +187,13 @@ private:
     int dryPos = 0;
     float lastGains[maxChannels];
 
+    // Silence. Once a silent sub-block leaves every state upstream of the
+    // noise floor where the next silent one would leave it again, the wet
+    // signal of each channel is a known constant until sound or a moving
+    // ramp returns; `restingWet` holds it.
+    bool resting = false;
+    float restingWet[maxChannels] = {};
+
     // Work memory, one plane per channel. The filtered input and the
     // oversampled signal (one plane per phase) keep the last `latency` frames
     // of the previous sub-block in front of the current one, so the
@@ -243,6 +256,11 @@ private:
     void decimate (int frames) noexcept;
     void keepFilterHistory (int frames) noexcept;
     void finishWet (int frames) noexcept;
+    bool isSilent (int frames) const noexcept;
+    bool areUpstreamRampsSteady() const noexcept;
+    bool detectorRestsInSilence() const noexcept;
+    bool wetPathRests (int frames, const float* allPassBefore) noexcept;
+    void restWetPath (int frames) noexcept;
 };
 
 } // namespace qx

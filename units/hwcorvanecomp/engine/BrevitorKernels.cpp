@@ -17,7 +17,7 @@ const KernelSet& widest() noexcept
         __builtin_cpu_init();
         if (__builtin_cpu_supports ("avx512f"))
             return avx512Set();
-        if (__builtin_cpu_supports ("avx2"))
+        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
             return avx2Set();
         return sse2Set();
     }();

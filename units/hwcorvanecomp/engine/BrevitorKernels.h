@@ -3,7 +3,12 @@
 // The engine's inner loops over whole planes of samples, built once for the
 // SSE2 baseline of every x86-64 machine and again for wider vector units. The
 // wider builds do the same arithmetic in the same order on more frames at
-// once, so every build gives the same output, bit for bit.
+// once, so every build gives the same output, bit for bit. The FIR sums also
+// come fused: each product added in one rounding where the build has the
+// instruction, which leaves a sum within a few units in the last place of the
+// plain one. Only the decimator uses them: what comes after it is linear,
+// while the saturator after the interpolator steps where its curve meets the
+// rails, so a last-place difference there could show.
 
 #include <cstdint>
 
@@ -67,6 +72,11 @@ struct KernelSet
         by links[m] and held at floors[m], for every m below `frames` rounded
         up to a whole vector. */
     void (*gains) (float* const* cells, int channels, const float* links, const float* floors, int frames);
+
+    /** fir with every product after the first added by a fused multiply-add
+        where this build has it; the baseline's is fir itself. */
+    void (*firFused) (const float* const* sources, const float* taps, int count, float* out, int frames,
+                      int channels, long sourceStride, long outStride);
 };
 
 /** The loops every x86-64 machine runs. */
@@ -78,7 +88,7 @@ const KernelSet& widest() noexcept;
 
 /** The baseline loops, built for SSE2. */
 KernelSet sse2Set() noexcept;
-/** The loops built for AVX2, for machines that have it. */
+/** The loops built for AVX2 with FMA, for machines that have both. */
 KernelSet avx2Set() noexcept;
 /** The loops built for AVX-512, for machines that have it. */
 KernelSet avx512Set() noexcept;

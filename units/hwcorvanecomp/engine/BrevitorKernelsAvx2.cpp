@@ -1,8 +1,8 @@
-// The engine's inner loops built for AVX2 (8 floats per vector).
+// The engine's inner loops built for AVX2 with FMA (8 floats per vector).
 
 #include "BrevitorKernels.h"
 
-#pragma GCC target ("avx2")
+#pragma GCC target ("avx2,fma")
 #include "BrevitorKernelsImpl.h"
 
 namespace qx::kernels
@@ -10,7 +10,7 @@ namespace qx::kernels
 
 KernelSet avx2Set() noexcept
 {
-    return makeSet<8> ("avx2");
+    return makeSet<8, true> ("avx2");
 }
 
 } // namespace qx::kernels

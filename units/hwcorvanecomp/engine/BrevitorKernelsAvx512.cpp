@@ -10,7 +10,7 @@ namespace qx::kernels
 
 KernelSet avx512Set() noexcept
 {
-    return makeSet<16> ("avx512f");
+    return makeSet<16, true> ("avx512f");
 }
 
 } // namespace qx::kernels

@@ -8,6 +8,8 @@
 #include "BrevitorKernels.h"
 #include "BrevitorOutputStage.h"
 
+#include <immintrin.h>
+
 #include <type_traits>
 
 // Every build rounds each product and each sum on its own, as the baseline
@@ -45,12 +47,29 @@ struct Vectors
     }
 };
 
+// acc + tap * x: two roundings, or one where the sums are fused and the
+// build has the instruction.
+template <int Lanes, bool Fused, typename Float>
+[[gnu::always_inline]] inline Float multiplyAdd (Float acc, Float tap, Float x) noexcept
+{
+    // Only the builds for instruction sets that have the fused instruction
+    // ask for it, so only they instantiate these branches.
+    if constexpr (Fused && Lanes == 16)
+        return reinterpret_cast<Float> (_mm512_fmadd_ps (reinterpret_cast<__m512> (tap), reinterpret_cast<__m512> (x),
+                                                         reinterpret_cast<__m512> (acc)));
+    else if constexpr (Fused && Lanes == 8)
+        return reinterpret_cast<Float> (_mm256_fmadd_ps (reinterpret_cast<__m256> (tap), reinterpret_cast<__m256> (x),
+                                                         reinterpret_cast<__m256> (acc)));
+    else
+        return acc + tap * x;
+}
+
 // Up to four independent sums per channel and two channels per pass keep the
 // adders busy while each sum stays in the order of its terms. Term i of
 // channel c reads sources[i] + offset + c * sourceStride, and channel c writes
 // `outStride` floats after channel c - 1. The offset moves every term at once,
 // so the terms' pointers are never copied.
-template <int Lanes, int Channels, int sums>
+template <int Lanes, bool Fused, int Channels, int sums>
 void firRun (const float* const* sources, long offset, const float* taps, int count, float* out, long sourceStride,
              long outStride)
 {
@@ -67,7 +86,7 @@ void firRun (const float* const* sources, long offset, const float* taps, int co
         const float* source = sources[i] + offset;
         for (int c = 0; c < Channels; ++c)
             for (int s = 0; s < sums; ++s)
-                acc[c][s] += tap * V::load (source + c * sourceStride + s * Lanes);
+                acc[c][s] = multiplyAdd<Lanes, Fused> (acc[c][s], tap, V::load (source + c * sourceStride + s * Lanes));
     }
 
     for (int c = 0; c < Channels; ++c)
@@ -77,7 +96,7 @@ void firRun (const float* const* sources, long offset, const float* taps, int co
 
 // Runs of four sums each; a short tail that fits in half a run (32 frames at
 // 16 lanes) takes two sums, so short blocks do not pay for frames they never use.
-template <int Lanes, int Channels>
+template <int Lanes, bool Fused, int Channels>
 void firRuns (const float* const* sources, long offset, const float* taps, int count, float* out, int frames,
               long sourceStride, long outStride)
 {
@@ -87,18 +106,18 @@ void firRuns (const float* const* sources, long offset, const float* taps, int c
     {
         if (frames - m > run / 2)
         {
-            firRun<Lanes, Channels, 4> (sources, offset + m, taps, count, out + m, sourceStride, outStride);
+            firRun<Lanes, Fused, Channels, 4> (sources, offset + m, taps, count, out + m, sourceStride, outStride);
             m += run;
         }
         else
         {
-            firRun<Lanes, Channels, 2> (sources, offset + m, taps, count, out + m, sourceStride, outStride);
+            firRun<Lanes, Fused, Channels, 2> (sources, offset + m, taps, count, out + m, sourceStride, outStride);
             m += run / 2;
         }
     }
 }
 
-template <int Lanes>
+template <int Lanes, bool Fused>
 void fir (const float* const* sources, const float* taps, int count, float* out, int frames,
           int channels, long sourceStride, long outStride)
 {
@@ -107,9 +126,9 @@ void fir (const float* const* sources, const float* taps, int count, float* out,
         const long offset = first * sourceStride;
         float* o = out + first * outStride;
         if (channels - first >= 2)
-            firRuns<Lanes, 2> (sources, offset, taps, count, o, frames, sourceStride, outStride);
+            firRuns<Lanes, Fused, 2> (sources, offset, taps, count, o, frames, sourceStride, outStride);
         else
-            firRuns<Lanes, 1> (sources, offset, taps, count, o, frames, sourceStride, outStride);
+            firRuns<Lanes, Fused, 1> (sources, offset, taps, count, o, frames, sourceStride, outStride);
     }
 }
 
@@ -285,11 +304,12 @@ void gains (float* const* cells, int channels, const float* links, const float* 
     }
 }
 
-template <int Lanes>
+template <int Lanes, bool Fused>
 KernelSet makeSet (const char* name) noexcept
 {
     static_assert (planeRun % (Lanes * 4) == 0, "a plane holds whole runs");
-    return { name, &fir<Lanes>, &interpolate<Lanes>, &finishWet<Lanes>, &overshoots<Lanes>, &gains<Lanes> };
+    return { name, &fir<Lanes, false>, &interpolate<Lanes>, &finishWet<Lanes>, &overshoots<Lanes>, &gains<Lanes>,
+             &fir<Lanes, Fused> };
 }
 } // namespace
 } // namespace qx::kernels

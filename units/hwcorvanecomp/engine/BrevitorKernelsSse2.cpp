@@ -9,7 +9,7 @@ namespace qx::kernels
 
 KernelSet sse2Set() noexcept
 {
-    return makeSet<4> ("sse2");
+    return makeSet<4, false> ("sse2");
 }
 
 } // namespace qx::kernels

@@ -152,7 +152,8 @@ void BrevitorEngine::upsample (int frames) noexcept
 }
 
 // Decimation: the anti-alias filter is evaluated only at the kept samples, the
-// last oversampled sample of each base frame.
+// last oversampled sample of each base frame, in fused sums: only linear steps
+// follow, so their last-place differences stay there.
 void BrevitorEngine::decimate (int frames) noexcept
 {
     const float* sources[maxTerms];
@@ -165,8 +166,8 @@ void BrevitorEngine::decimate (int frames) noexcept
         sources[t] = phasePlane (0, term.phase) - term.delay;
         taps[t] = term.tap;
     }
-    simd->fir (sources, taps, count, plane (W, 0), frames, channels,
-               static_cast<long> (oversampling) * planeLength(), frameStride);
+    simd->firFused (sources, taps, count, plane (W, 0), frames, channels,
+                    static_cast<long> (oversampling) * planeLength(), frameStride);
 }
 
 // The last `latency` frames of every plane become the history in front of

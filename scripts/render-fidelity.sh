@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Renders the demo loop through a built plug-in at four rates and three
+# settings (twelve files), and with --against compares each with an earlier
+# render of the same name: any sample more than -120 dBFS (1e-6) away fails.
+#   scripts/render-fidelity.sh PLUGIN OUT_DIR [--against REF_DIR]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+qmhost="${QMHOST:-$root/build/bin/qmhost}"
+plugin="$1" out="$2" against="${4:-}"
+[[ "${3:-}" == "--against" || -z "${3:-}" ]] || { echo "usage: $0 PLUGIN OUT_DIR [--against REF_DIR]" >&2; exit 2; }
+mkdir -p "$out"
+
+declare -A settings=(
+    [default]=""
+    [compressing]="--set threshold=8 --set ratio=6"
+    [hard]="--set threshold=11 --set ratio=11 --set attack=0 --set release=0 --set gain=11 --set eqOn=on --set eqGain=0 --set eqFreq=0 --set antiLog=on --set autoFast=on --set link=off"
+)
+
+worst=-999
+status=0
+for rate in 44100 48000 96000 192000; do
+    loop="$out/loop-$rate.wav"
+    [[ -f "$loop" ]] || "$qmhost" demo "$loop" --rate "$rate" --seconds 12 >/dev/null
+    for name in default compressing hard; do
+        file="$out/$name-$rate.wav"
+        # shellcheck disable=SC2086
+        "$qmhost" render "$plugin" "$loop" "$file" ${settings[$name]} >/dev/null
+        [[ -n "$against" ]] || continue
+        result="$("$qmhost" compare "$against/$name-$rate.wav" "$file" || true)"
+        db="$(sed -n 's/.*largest difference is \(-\?[0-9.inf]*\).*/\1/p' <<<"$result")"
+        printf '%-12s %6s Hz  %s\n' "$name" "$rate" "$([[ -n "$db" ]] && echo "largest difference $db dBFS" || echo identical)"
+        if [[ -n "$db" ]] && awk -v d="$db" 'BEGIN { exit !(d > -120) }'; then status=1; fi
+    done
+done
+exit "$status"
