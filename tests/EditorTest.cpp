@@ -196,6 +196,15 @@ TEST_F (EditorTest, InformationBarShowsTheHelpOfTheControlUnderThePointer)
     mouseTo (at (bar, { 2.0f, 2.0f }));
     pump (120);
     EXPECT_EQ (editor->infoText(), "");
+
+    // A side chain switched on with no key connected says why nothing is compressed, until a control is pointed at.
+    processor->parameterTree().getParameter ("sideChain")->setValueNotifyingHost (1.0f);
+    pump (120);
+    EXPECT_EQ (editor->infoText(), processor->sideChainNotice());
+    EXPECT_TRUE (editor->infoText().contains ("no side-chain input is connected"));
+    mouseTo (centreOf (control ("l_release")));
+    pump (120);
+    EXPECT_TRUE (editor->infoText().startsWith ("Release: "));
 }
 
 TEST_F (EditorTest, PreviousAndNextKeysStepThePresetsInTheirOrder)

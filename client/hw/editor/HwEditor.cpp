@@ -439,6 +439,10 @@ void Editor::refreshInfoText()
     if (under != nullptr && (under == this || isParentOf (under)))
         if (auto* client = dynamic_cast<juce::TooltipClient*> (under))
             text = client->getTooltip().replace ("\n", "   ");
+    // With nothing under the pointer, a side chain that is switched on but hears nothing says so
+    // in place of the general hint: the unit compresses nothing, and the user should know why.
+    if (text.isEmpty())
+        text = processor.sideChainNotice();
     if (text != infoBar.text)
     {
         infoBar.text = text;
