@@ -82,6 +82,9 @@ public:
     /** Menu border at the current scale. */
     int getPopupMenuBorderSize() override;
 
+    /** Menus are drawn at this look-and-feel's scale, so JUCE must not scale them again. */
+    bool shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options& options) override;
+
     /** Beside the mouse, on the side facing the middle of the parent area, and inside it. */
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;

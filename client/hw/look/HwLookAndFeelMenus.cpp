@@ -28,6 +28,11 @@ int LookAndFeel::getPopupMenuBorderSize()
     return juce::roundToInt (6.0f * scale);
 }
 
+bool LookAndFeel::shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options&)
+{
+    return false;
+}
+
 void LookAndFeel::drawPopupMenuUpDownArrow (juce::Graphics& g, int width, int height, bool isScrollUpArrow)
 {
     g.fillAll (theme.card);

@@ -85,10 +85,7 @@ const juce::String Processor::getName() const { return spec.product.name; }
 
 juce::StringArray Processor::getAlternateDisplayNames() const { return { spec.product.shortName }; }
 
-juce::AudioProcessorEditor* Processor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+// createEditor is defined with the editor (HwEditor.cpp), which builds on this library.
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const
 {

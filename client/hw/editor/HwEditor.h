@@ -1,0 +1,274 @@
+#pragma once
+
+// The plug-in window: the menu bar, the faceplate, the optional display area
+// and an information bar, laid out once at a fixed design size inside one
+// content component that is scaled as a whole, so the window zooms from 0.75
+// to 2 times at a fixed aspect ratio. One 30 Hz timer does all periodic work.
+// The editor answers the face controls through FaceHost and runs the menus,
+// the preset file choosers, MIDI learn, the update card and the notices.
+
+#include "HwDisplayUnit.h"
+#include "HwFaceplate.h"
+#include "HwMenuBar.h"
+#include "HwPresetFile.h"
+#include "HwUiFeed.h"
+#include "NoticesOverlay.h"
+#include "UpdateChecker.h"
+
+#include <functional>
+#include <memory>
+
+namespace quillmoor::hw
+{
+
+/** The plug-in's editor window. */
+class Editor : public juce::AudioProcessorEditor,
+               public FaceHost,
+               private juce::Timer
+{
+public:
+    /** How the panel photograph is framed, from the panel's physical proportions. */
+    enum Shape : int
+    {
+        standard = 0,
+        narrow = 1,
+        slim = 2,
+        tall = 3
+    };
+
+    /** A request for a file chooser. */
+    struct ChooserRequest
+    {
+        juce::String title;
+        int flags = 0;          ///< juce::FileBrowserComponent flags
+        juce::String pattern;
+        juce::File initialFile;
+    };
+
+    /** Answers a chooser request with a file, or with no file when cancelled. */
+    using FileAnswer = std::function<void (const juce::File&)>;
+
+    /** Builds the window for the processor; the update settings say where the update card looks. */
+    explicit Editor (Processor& processor,
+                     update::CheckerSettings updateSettings = update::UpdateChecker::settingsForThisBuild());
+
+    /** Stops the timer, switches the sample streams off and removes every callback before the members go. */
+    ~Editor() override;
+
+    //==============================================================================
+    /** The panel's shape. */
+    Shape shape() const;
+
+    /** Art pixels cut from each side of a slim rack panel (its rack ears), or 0. */
+    int earCrop() const;
+
+    /** Where the faceplate goes, in design points. */
+    juce::Rectangle<float> unitArea() const;
+
+    /** The hardware surround of a narrow or tall panel; empty for the others. */
+    juce::Rectangle<float> trayArea() const;
+
+    /** Where the display area goes. */
+    juce::Rectangle<float> displayArea() const;
+
+    /** Height the faceplate (with its tray) takes. */
+    float faceHeight() const;
+
+    /** The design height with the display area open or closed. */
+    int baseHeightFor (bool open) const;
+
+    /** The design size the content is laid out at. */
+    int getBaseWidth() const noexcept { return baseWidth; }
+    int getBaseHeight() const noexcept { return baseHeight; }
+
+    /** True when the display area is wanted and has something to show. */
+    bool isDisplayOpen() const;
+
+    /** Opens or closes the display area, keeping the zoom. */
+    void setDisplayOpen (bool open);
+
+    /** Lays the content out for the display state and sizes the window to it. */
+    void applyDisplayState();
+
+    /** Places every child of the content at the current base size. */
+    void layoutContent();
+
+    /** Runs the timer exactly while the editor is showing. */
+    void updateTimer();
+
+    /** What the menu bar shows, in one text: it is repainted when this changes. */
+    juce::String barSignature() const;
+
+    /** The MIDI learn banner of the preset box, or empty. */
+    juce::String learnBanner() const;
+
+    /** A modal message with one "OK" button. */
+    void showMessage (const juce::String& title, const juce::String& text);
+
+    /** The editor rendered into an image at the given scale. */
+    juce::Image snapshot (float scale);
+
+    //==============================================================================
+    void showLearnMenu (const ControlSpec& spec) override;
+    bool isLearnMode() const override;
+    void learnClicked (const ControlSpec& spec) override;
+    juce::String armedParam() const override;
+    juce::String tooltipFor (const ControlSpec& spec) const override;
+
+    /** MIDI learn's change callback: drops a controller heard without a target, stamps a completed mapping. */
+    void learnStateChanged();
+
+    //==============================================================================
+    /** What a click on a menu-bar key does; the keyboard shortcuts come here too. */
+    void keyClicked (const juce::String& name);
+
+    /** Shows a menu under an area of the menu bar; the callback gets the chosen id while the editor exists. */
+    void showMenuAt (const juce::PopupMenu& menu, juce::Rectangle<float> area, std::function<void (int)> callback);
+
+    /** Factory presets and user preset files; with full, the file, MIDI, update and manual items too. */
+    juce::PopupMenu buildMainMenu (bool full);
+
+    /** Learn mode and clearing the mappings. */
+    juce::PopupMenu buildMidiMenu() const;
+
+    /** Window size, display area, MIDI, the notices, about and version. */
+    juce::PopupMenu buildSettingsMenu();
+
+    /** Acts on an item of the main menu. */
+    void chooseMainItem (int id);
+
+    /** Acts on an item of the MIDI or settings menu. */
+    void chooseSettingsItem (int id);
+
+    /** Asks for a file to save the settings to. */
+    void launchSaveChooser();
+
+    /** Asks for a preset file to load. */
+    void launchLoadChooser();
+
+    /** Opens a file chooser (replacing any open one); the callback gets the chosen file while the editor exists. */
+    void launchChooser (const ChooserRequest& request, std::function<void (const juce::File&)> callback);
+
+    /** Saves the settings to a file; a failure is shown in a message. */
+    bool savePresetFile (const juce::File& file);
+
+    /** Loads a preset file; a failure is shown in a message. */
+    bool loadPresetFile (const juce::File& file);
+
+    /** The about box. */
+    void showAbout();
+
+    /** The control's label, else its parameter's name, else its id. */
+    juce::String labelFor (const ControlSpec& spec) const;
+
+    /** The MIDI learn menu of a face control; empty when it moves no parameter. */
+    juce::PopupMenu learnMenuFor (const ControlSpec& spec) const;
+
+    /** Acts on an item of a control's learn menu. */
+    void chooseLearnItem (const ControlSpec& spec, int id);
+
+    //==============================================================================
+    /** Replaces the file dialog when set: it receives every chooser request and answers it (tests). */
+    std::function<void (const ChooserRequest&, FileAnswer)> fileChooserSeam;
+
+    /** The parts of the window. */
+    MenuBar& getMenuBar() noexcept { return menuBar; }
+    Faceplate& getFaceplate() noexcept { return *faceplate; }
+    DisplayUnit& getDisplayUnit() noexcept { return *displayUnit; }
+    juce::Component& getContent() noexcept { return content; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    update::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
+    quillnotices::Overlay& getNoticesOverlay() noexcept { return noticesOverlay; }
+    const LookAndFeel& getLook() const noexcept { return lnf; }
+
+    /** The text the information bar shows (empty: the default hint). */
+    const juce::String& infoText() const noexcept { return infoBar.text; }
+
+    /** The message window open now, or nullptr. */
+    juce::AlertWindow* openMessage() const noexcept { return messageWindow.getComponent(); }
+
+    /** True while the timer runs. */
+    bool isTicking() const noexcept { return isTimerRunning(); }
+
+    //==============================================================================
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    /** The host's scale factor, on top of the user's zoom. */
+    void setScaleFactor (float newScale) override;
+
+private:
+    /** Holds everything and carries the zoom transform. */
+    struct Content : public juce::Component
+    {
+        explicit Content (Editor& e) : editor (e) {}
+        void paint (juce::Graphics& g) override;
+        Editor& editor;
+    };
+
+    /** The help line under the panel. */
+    struct InfoBar : public juce::Component
+    {
+        explicit InfoBar (Editor& e);
+        void paint (juce::Graphics& g) override;
+        Editor& editor;
+        juce::String text;
+    };
+
+    /** The hardware surround drawn for narrow and tall panels. */
+    struct Tray : public juce::Component
+    {
+        Tray();
+        void paint (juce::Graphics& g) override;
+        void paintCase (juce::Graphics& g);
+        void paintRack (juce::Graphics& g);
+        float earWidth = 40.0f;
+        bool tall = false;
+    };
+
+    void timerCallback() override;
+    void connectMenuBar();
+    void buildChildren();
+    void refreshInfoText();
+    bool hasDisplayContent() const;
+    float zoom() const;
+    juce::String parameterName (const juce::String& id) const;
+    juce::String valueHelp (const ParamSpec& spec) const;
+    void repaintAll();
+    void openModal (juce::AlertWindow* window);
+    bool reportPresetResult (const PresetResult& result, const juce::String& failureTitle);
+    std::function<void (int)> whileAlive (std::function<void (Editor&, int)> action);
+
+    Processor& processor;
+    Theme theme;
+    LookAndFeel lnf;
+    FaceLayout layout;
+    int baseWidth = 800, baseHeight = 400;
+    float hostScale = 1.0f;
+    Content content { *this };
+    MenuBar menuBar;
+    InfoBar infoBar { *this };
+    Tray tray;
+    juce::Component cropBox;
+    std::unique_ptr<Faceplate> faceplate;
+    std::unique_ptr<DisplayUnit> displayUnit;
+    bool displayShown = true;
+    juce::TooltipWindow tooltipWindow { this, 700 };
+    quillnotices::Overlay noticesOverlay;
+    update::UpdateChecker updateChecker;
+    FeedCollector feedCollector;
+    juce::String barText;
+    double learnedAt = 0.0;
+    std::unique_ptr<juce::FileChooser> chooser;
+    ChooserRequest chooserRequest;
+    juce::Array<juce::File> userPresetFiles;
+    juce::Component::SafePointer<juce::AlertWindow> messageWindow;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Editor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+
+} // namespace quillmoor::hw

@@ -1,0 +1,396 @@
+// The plug-in window opened on the desktop and driven like a user would:
+// mouse and keys through the window, menus through their own windows, the
+// real processor behind it.
+
+#include "support/EditorWindow.h"
+
+#include "HwPresetFile.h"
+#include "UpdateCheckerOverlay.h"
+
+namespace
+{
+using namespace quillmoor;
+using namespace editorwindow;
+
+class EditorTest : public EditorWindow
+{
+protected:
+    /** Reopens the window on a processor whose unit has these factory presets. */
+    void reopenWithPresets (const juce::StringArray& names)
+    {
+        close();
+        auto unit = hwcorvanecomp::makeUnit();
+        unit.presets.clear();
+        for (const auto& name : names)
+            unit.presets.push_back ({ name, { { "threshold", static_cast<float> (unit.presets.size()) } } });
+        processor = std::make_unique<hw::Processor> (std::move (unit));
+        open();
+    }
+
+    /** Drags a knob up by a distance in window pixels. */
+    void turn (const juce::String& id, float up)
+    {
+        const auto c = centreOf (control (id));
+        drag (c, c.translated (0.0f, -up));
+    }
+
+    float zoom() const { return static_cast<float> (editor->getWidth()) / static_cast<float> (editor->getBaseWidth()); }
+
+    juce::Point<float> cornerPoint() const
+    {
+        return { static_cast<float> (editor->getWidth()) - 4.0f, static_cast<float> (editor->getHeight()) - 4.0f };
+    }
+
+    void sendController (int controller, int value)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, value), 0);
+        processor->processBlock (buffer, midi);
+        pump (60);
+    }
+};
+
+TEST_F (EditorTest, OpensAtItsBaseSizeAndZoomsByTheCornerWithinLimitsAtAFixedAspect)
+{
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), editor->getBaseHeight());
+    EXPECT_EQ (editor->baseHeightFor (false), 334);
+    const auto aspect = 1200.0 / editor->getBaseHeight();
+
+    struct Case { float dx; float expectedZoom; };
+    for (const auto& c : { Case { 5000.0f, 2.0f }, Case { -5000.0f, 0.75f }, Case { 300.0f, 1.25f } })
+    {
+        editor->setSize (1200, editor->getBaseHeight());
+        const auto from = cornerPoint();
+        drag (from, from.translated (c.dx, c.dx / static_cast<float> (aspect)));
+        SCOPED_TRACE (c.dx);
+        EXPECT_NEAR (zoom(), c.expectedZoom, 0.005f);
+        EXPECT_NEAR (static_cast<double> (editor->getWidth()) / editor->getHeight(), aspect, 0.01);
+        EXPECT_NEAR (editor->getContent().getTransform().mat00, zoom(), 1.0e-4f);
+        EXPECT_NEAR (editor->getLook().scale, zoom(), 1.0e-4f);
+    }
+}
+
+TEST_F (EditorTest, DisplaySwitchKeepsTheZoomAndChangesTheHeightByTheDisplaysShare)
+{
+    const auto settings = editor->buildSettingsMenu();
+    clickKey ("SETTINGS");
+    pickInMenu (settings, { "Window size", "150 %" });
+    ASSERT_EQ (editor->getWidth(), 1800);
+    const auto openHeight = editor->getHeight();
+
+    clickKey ("VIEW");
+    EXPECT_FALSE (editor->isDisplayOpen());
+    EXPECT_EQ (editor->getWidth(), 1800);
+    EXPECT_EQ (editor->getHeight(), juce::roundToInt (1.5f * 334.0f));
+    EXPECT_FALSE (editor->getDisplayUnit().isVisible());
+
+    clickKey ("VIEW");
+    EXPECT_EQ (editor->getWidth(), 1800);
+    EXPECT_EQ (editor->getHeight(), openHeight);
+    EXPECT_TRUE (editor->getDisplayUnit().isVisible());
+}
+
+TEST_F (EditorTest, UndoAndRedoKeysStepThroughAKnobTurn)
+{
+    const auto before = value ("threshold");
+    turn ("l_threshold", 120.0f);
+    const auto after = value ("threshold");
+    ASSERT_GT (after, before);
+
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    EXPECT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
+    EXPECT_FLOAT_EQ (value ("threshold"), before);
+    EXPECT_TRUE (press (juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FLOAT_EQ (value ("threshold"), after);
+    EXPECT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
+    EXPECT_TRUE (press (juce::KeyPress ('y', ctrl, 0)));
+    EXPECT_FLOAT_EQ (value ("threshold"), after);
+
+    // Shortcuts that are not the editor's stay with the host.
+    EXPECT_FALSE (press (juce::KeyPress ('y', ctrl | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (press (juce::KeyPress ('z', ctrl | juce::ModifierKeys::altModifier, 0)));
+    EXPECT_FLOAT_EQ (value ("threshold"), after);
+}
+
+TEST_F (EditorTest, KeysTheEditorDoesNotUseGoBackToTheHostAlsoAfterAKnobWasClicked)
+{
+    const juce::KeyPress unused[] = { juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress ('a'),
+                                      juce::KeyPress (juce::KeyPress::escapeKey) };
+    for (const auto& key : unused)
+        EXPECT_FALSE (press (key)) << key.getTextDescription();
+
+    for (const auto* id : { "l_threshold", "link", "l_eq_on" })
+    {
+        click (centreOf (control (id)));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (focused == nullptr || focused == editor.get()) << id << " kept the keyboard";
+        for (const auto& key : unused)
+            EXPECT_FALSE (press (key)) << key.getTextDescription() << " after " << id;
+    }
+}
+
+TEST_F (EditorTest, EscapeEndsLearnModeAndIsPassedOnOnceLearnIsIdle)
+{
+    const auto midi = editor->buildMidiMenu();
+    clickKey ("MIDI");
+    pickInMenu (midi, { "MIDI Learn" });
+    ASSERT_TRUE (processor->midiLearn().isLearnMode());
+    EXPECT_EQ (editor->learnBanner(), "MIDI Learn: click a control, then move a controller");
+
+    click (centreOf (control ("l_ratio")));
+    EXPECT_EQ (editor->armedParam(), "ratio");
+    EXPECT_EQ (editor->learnBanner(), "Move a MIDI controller for RATIO");
+
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (processor->midiLearn().isLearnMode());
+    EXPECT_EQ (processor->midiLearn().getState(), hw::MidiLearn::idle);
+    EXPECT_EQ (editor->learnBanner(), "");
+    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+}
+
+TEST_F (EditorTest, RightClickOnAKnobOpensItsLearnMenuAndAControllerIsMappedToIt)
+{
+    const auto knob = centreOf (control ("l_attack"));
+    const auto menu = editor->learnMenuFor (control ("l_attack").controlSpec());
+    click (knob, true);
+    ASSERT_NE (openMenu(), nullptr);
+    pickInMenu (menu, { "MIDI Learn" });
+    ASSERT_EQ (editor->armedParam(), "attack");
+
+    sendController (21, 100);
+    int controller = 0, channel = 0;
+    ASSERT_TRUE (processor->midiLearn().getMappingFor ("attack", controller, channel));
+    EXPECT_EQ (controller, 21);
+    EXPECT_EQ (channel, 1);
+    EXPECT_TRUE (editor->learnBanner().contains ("CC 21 (channel 1)"));
+
+    sendController (21, 0);
+    pump (200);
+    EXPECT_LT (value ("attack"), 0.05f);
+
+    // The mapping is offered for forgetting in the same menu.
+    const auto again = editor->learnMenuFor (control ("l_attack").controlSpec());
+    EXPECT_TRUE (selectableItems (again).contains ("Forget CC 21 (channel 1)"));
+    click (knob, true);
+    pickInMenu (again, { "Forget CC 21 (channel 1)" });
+    EXPECT_FALSE (processor->midiLearn().getMappingFor ("attack", controller, channel));
+}
+
+TEST_F (EditorTest, InformationBarShowsTheHelpOfTheControlUnderThePointer)
+{
+    mouseTo (centreOf (control ("l_release")));
+    pump (120);
+    const auto expected = editor->tooltipFor (control ("l_release").controlSpec());
+    ASSERT_TRUE (expected.contains ("\n"));
+    EXPECT_EQ (editor->infoText(), expected.replace ("\n", "   "));
+    EXPECT_TRUE (editor->infoText().startsWith ("Release: "));
+
+    auto& bar = editor->getMenuBar();
+    mouseTo (at (bar, bar.keyArea ("UNDO").getCentre()));
+    pump (120);
+    EXPECT_EQ (editor->infoText(), "Undo (Ctrl+Z)");
+
+    mouseTo (at (bar, { 2.0f, 2.0f }));
+    pump (120);
+    EXPECT_EQ (editor->infoText(), "");
+}
+
+TEST_F (EditorTest, PreviousAndNextKeysStepThePresetsInTheirOrder)
+{
+    reopenWithPresets ({ "Init", "Drums / Punch", "Vocal", "Drums / Glue", "Bass" });
+    const auto& order = processor->programOrder();
+    ASSERT_EQ (order, (std::vector<int> { 0, 2, 4, 1, 3 }));
+    for (size_t i = 1; i <= order.size(); ++i)
+    {
+        clickKey ("NEXT");
+        EXPECT_EQ (processor->getCurrentProgram(), order[i % order.size()]);
+    }
+    clickKey ("PREV");
+    EXPECT_EQ (processor->getCurrentProgram(), order.back());
+
+    // The preset box's menu lists a grouped preset under its group, by its title.
+    const auto presets = editor->buildMainMenu (false);
+    clickKey ("PRESET");
+    pickInMenu (presets, { "Drums", "Glue" });
+    EXPECT_EQ (processor->getCurrentProgram(), 3);
+    EXPECT_EQ (processor->presetDisplayName(), "Glue");
+}
+
+TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
+{
+    std::vector<hw::Editor::ChooserRequest> requests;
+    juce::File answer;
+    editor->fileChooserSeam = [&] (const hw::Editor::ChooserRequest& request, hw::Editor::FileAnswer reply)
+    {
+        requests.push_back (request);
+        reply (answer);
+    };
+    const auto folder = hw::PresetFile::defaultFolder (processor->unitSpec().product);
+    ASSERT_TRUE (folder.isAChildOf (home));
+
+    turn ("l_threshold", 100.0f);
+    const auto saved = value ("threshold");
+    answer = folder.getChildFile ("Warm.hwcorvanecomppreset");
+    clickKey ("SAVE");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].title, "Save preset");
+    EXPECT_EQ (requests[0].initialFile.getParentDirectory(), folder);
+    EXPECT_TRUE (answer.existsAsFile());
+    EXPECT_EQ (processor->presetDisplayName(), "Warm");
+
+    turn ("l_threshold", -200.0f);
+    ASSERT_NE (value ("threshold"), saved);
+    const auto full = editor->buildMainMenu (true);
+    clickKey ("MENU");
+    pickInMenu (full, { juce::String::fromUTF8 ("Load preset\xe2\x80\xa6") });
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[1].title, "Load preset");
+    EXPECT_FLOAT_EQ (value ("threshold"), saved);
+
+    // The same file from the preset box's User list.
+    turn ("l_threshold", -200.0f);
+    const auto presets = editor->buildMainMenu (false);
+    clickKey ("PRESET");
+    pickInMenu (presets, { "User", "Warm" });
+    EXPECT_FLOAT_EQ (value ("threshold"), saved);
+
+    // A cancelled chooser changes nothing and says nothing.
+    answer = juce::File();
+    clickKey ("SAVE");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (editor->openMessage(), nullptr);
+}
+
+TEST_F (EditorTest, AFileThatCannotBeLoadedIsReportedInAMessageWithOneOkButton)
+{
+    const auto bad = home.getChildFile ("Broken.hwcorvanecomppreset");
+    bad.replaceWithText ("<not a preset");
+    editor->fileChooserSeam = [&] (const hw::Editor::ChooserRequest&, hw::Editor::FileAnswer reply) { reply (bad); };
+    editor->chooseMainItem (20003);
+
+    auto* message = editor->openMessage();
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getName(), "The preset was not loaded");
+    EXPECT_EQ (message->getNumButtons(), 1);
+    for (auto* child : message->getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            EXPECT_EQ (button->getButtonText(), "OK");
+        }
+    }
+
+    // Escape dismisses it.
+    message->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    pump (50);
+    EXPECT_EQ (editor->openMessage(), nullptr);
+}
+
+TEST_F (EditorTest, NoticesOpenFromTheSettingsMenuAndCloseByEscapeAndByAClickBesideTheCard)
+{
+    auto& notices = editor->getNoticesOverlay();
+    const auto openFromMenu = [&]
+    {
+        const auto settings = editor->buildSettingsMenu();
+        clickKey ("SETTINGS");
+        pickInMenu (settings, { juce::String::fromUTF8 ("Third-party notices\xe2\x80\xa6") });
+    };
+    openFromMenu();
+    ASSERT_TRUE (notices.isVisible());
+    EXPECT_EQ (notices.getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (notices.cardColour, editor->getLook().theme.card);
+    EXPECT_EQ (notices.accentColour, editor->getLook().theme.accent);
+    ASSERT_NE (notices.getTextBox(), nullptr);
+    EXPECT_TRUE (notices.getTextBox()->getText().contains ("JUCE"));
+
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (notices.isVisible());
+
+    // A click beside the card closes it and does not reach the knob under it.
+    openFromMenu();
+    ASSERT_TRUE (notices.isVisible());
+    const auto knob = centreOf (control ("l_threshold"));
+    ASSERT_FALSE (quillnotices::Overlay::cardIn (notices.getLocalBounds()).contains (knob.roundToInt()));
+    const auto before = value ("threshold");
+    drag (knob, knob.translated (0.0f, -80.0f));
+    EXPECT_FALSE (notices.isVisible());
+    EXPECT_EQ (value ("threshold"), before);
+}
+
+TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHidesIt)
+{
+    close();
+    update::CheckerSettings settings;
+    settings.manifestAddress = "http://127.0.0.1:9/updates/manifest.json";   // nothing listens there
+    settings.allowLoopbackHttp = true;
+    settings.platform = "linux-x86_64";
+    open (std::make_unique<hw::Editor> (*processor, settings));
+
+    const auto menu = editor->buildMainMenu (true);
+    clickKey ("MENU");
+    pickInMenu (menu, { juce::String::fromUTF8 ("Check for updates\xe2\x80\xa6") });
+    auto& checker = editor->getUpdateChecker();
+    EXPECT_EQ (checker.jobsStarted(), 1);
+    auto* card = checker.getOverlay();
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->isVisible());
+    EXPECT_EQ (card->getBounds(), editor->getLocalBounds());
+
+    for (int i = 0; i < 100 && checker.getState() != update::UpdateChecker::failed; ++i)
+        pump (20);
+    ASSERT_EQ (checker.getState(), update::UpdateChecker::failed);
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (card->isVisible());
+}
+
+TEST_F (EditorTest, HostScaleMultipliesTheZoomFromTheFirstFrameWithoutLayingOutAgain)
+{
+    close();
+    auto made = std::make_unique<hw::Editor> (*processor);
+    made->setScaleFactor (1.5f);   // as a host does before it shows the window
+    open (std::move (made));
+    const auto baseHeight = editor->getBaseHeight();
+
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), baseHeight);
+    EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), 1800);
+    EXPECT_EQ (editor->getPeer()->getBounds().getHeight(), juce::roundToInt (1.5f * static_cast<float> (baseHeight)));
+    EXPECT_FLOAT_EQ (editor->getLook().scale, 1.5f);   // menus open at the size of the window's pixels
+
+    // The user's zoom goes on top; the window size menu still counts the zoom alone.
+    editor->chooseSettingsItem (300);
+    EXPECT_EQ (editor->getWidth(), 2400);
+    EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), 3600);
+    EXPECT_FLOAT_EQ (editor->getLook().scale, 3.0f);
+    EXPECT_EQ (editor->getFaceplate().getWidth(), 1152);
+    juce::StringArray ticked;
+    const auto settings = editor->buildSettingsMenu();
+    for (juce::PopupMenu::MenuItemIterator it (settings, true); it.next();)
+        if (it.getItem().isTicked && it.getItem().text.endsWith (" %"))
+            ticked.add (it.getItem().text);
+    EXPECT_EQ (ticked, juce::StringArray ("200 %"));
+}
+
+TEST_F (EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
+{
+    close();
+    const auto windows = juce::Desktop::getInstance().getNumComponents();
+    for (int i = 0; i < 100; ++i)
+    {
+        open();
+        ASSERT_TRUE (editor->isTicking());
+        if (i % 10 == 0)
+            clickKey ("SETTINGS");
+        close();
+    }
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows);
+    EXPECT_EQ (processor->getActiveEditor(), nullptr);
+    EXPECT_EQ (processor->midiLearn().onChange, nullptr);
+    EXPECT_FALSE (processor->taps().areStreamsEnabled());
+    open();
+}
+
+} // namespace
