@@ -1,0 +1,78 @@
+#pragma once
+
+// The product's Standalone application started on the tests' X server with a
+// home folder of its own, its window found and driven with real X input, and
+// the settings it saves on closing read back.
+
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace e2e
+{
+
+/** The X server of this run, and the application under test; set by the main before the tests run. */
+XSession& session();
+juce::File standalonePath();
+
+/** Parameter values by id, in the parameters' own units (dial 0 to 11, switch 0 or 1). */
+using Values = std::map<juce::String, float>;
+
+/** A Standalone application of the product for one test, with a clean home folder. */
+class StandaloneApp : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** Starts the application and waits for its window to show the editor. */
+    void launch();
+
+    /** Closes the window as a window manager's close box does, and waits for the application to end. */
+    void closeWindow();
+
+    /** The parameter values in the settings the application saved when it closed. */
+    Values savedValues() const;
+
+    /** Every parameter's default. */
+    static Values defaults();
+
+    /** The editor's area on the screen and its zoom. */
+    juce::Rectangle<int> editorArea() const;
+    double zoom() const;
+
+    /** A point given in the editor's design points, on the screen. */
+    juce::Point<int> screenPoint (juce::Point<float> design) const;
+
+    /** The centre of the face control with this layout id, on the screen. */
+    juce::Point<int> controlCentre (const juce::String& controlId) const;
+
+    /** The centre of the menu bar key with this name, on the screen. */
+    juce::Point<int> keyCentre (const juce::String& key) const;
+
+    /** What the editor shows now. */
+    juce::Image grabEditor() const;
+
+    /** What the menu bar and the faceplate show now: the part that moves only when the user acts. */
+    juce::Image grabTop() const;
+
+    /** Waits until the top's picture differs from the one given and then holds still; true when it did. */
+    bool waitForChangeFrom (const juce::Image& before, int timeoutMs = 5000) const;
+
+    /** Waits until the top's picture holds still for a moment. */
+    bool waitForStill (int timeoutMs = 5000) const;
+
+    juce::File home;
+    std::unique_ptr<Program> app;
+    WindowPlace window;
+};
+
+/** Writes an image for a person to look at into the tests' picture folder; its path. */
+juce::File keepPicture (const juce::Image& image, const juce::String& name);
+
+/** True when the two pictures are the same size and every pixel is the same. */
+bool samePicture (const juce::Image& a, const juce::Image& b);
+
+} // namespace e2e
