@@ -193,6 +193,12 @@ juce::Image StandaloneApp::grabEditor() const
     return session().grab (editorArea());
 }
 
+juce::Image StandaloneApp::grabFace() const
+{
+    const auto top = grabTop();
+    return top.getClippedImage (top.getBounds().withTrimmedTop (juce::roundToInt (faceOrigin.y * zoom())));
+}
+
 juce::Image StandaloneApp::grabTop() const
 {
     const auto area = editorArea();
@@ -227,6 +233,23 @@ juce::File keepPicture (const juce::Image& image, const juce::String& name)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
     return file;
+}
+
+int pixelsApart (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight() + b.getWidth() * b.getHeight();
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
+            const auto apart = std::max ({ std::abs (ca.getRed() - cb.getRed()), std::abs (ca.getGreen() - cb.getGreen()),
+                                           std::abs (ca.getBlue() - cb.getBlue()) });
+            count += apart > 40 ? 1 : 0;
+        }
+    return count;
 }
 
 bool samePicture (const juce::Image& a, const juce::Image& b)

@@ -58,6 +58,9 @@ protected:
     /** What the menu bar and the faceplate show now: the part that moves only when the user acts. */
     juce::Image grabTop() const;
 
+    /** What the faceplate alone shows now. */
+    juce::Image grabFace() const;
+
     /** Waits until the top's picture differs from the one given and then holds still; true when it did. */
     bool waitForChangeFrom (const juce::Image& before, int timeoutMs = 5000) const;
 
@@ -71,6 +74,14 @@ protected:
 
 /** Writes an image for a person to look at into the tests' picture folder; its path. */
 juce::File keepPicture (const juce::Image& image, const juce::String& name);
+
+/** How many pixels of the two pictures differ clearly in some colour; every pixel when their sizes differ.
+    Redrawing a part of the window can change the edges of what it draws by a shade, never by this much. */
+int pixelsApart (const juce::Image& a, const juce::Image& b);
+
+/** The most pixels a picture of the faceplate may differ by and still show the same settings. A detent of a knob
+    changes several hundred. */
+constexpr int samePanel = 60;
 
 /** True when the two pictures are the same size and every pixel is the same. */
 bool samePicture (const juce::Image& a, const juce::Image& b);

@@ -1,0 +1,77 @@
+// A user's session in the Standalone: switches flicked, A/B compared,
+// undo and redo from the keyboard, and the application closed and opened
+// again on the same settings.
+
+#include "StandaloneApp.h"
+
+namespace e2e
+{
+
+using Session = StandaloneApp;
+
+TEST_F (Session, SwitchesCompareSlotsAndKeyboardUndo)
+{
+    auto expected = defaults();
+    const auto step = [this] (const std::function<bool()>& gesture, const char* what)
+    {
+        const auto before = grabTop();
+        ASSERT_TRUE (gesture());
+        ASSERT_TRUE (waitForChangeFrom (before)) << what << " showed no change";
+    };
+
+    // A lever and a toggle on setting A.
+    step ([this] { return clickAt (controlCentre ("l_auto_fast")); }, "the Auto Fast lever");
+    step ([this] { return clickAt (controlCentre ("link")); }, "the Link toggle");
+    expected["autoFast"] = 1.0f;
+    expected["link"] = 0.0f;
+    const auto settingA = grabFace();
+
+    // Setting B starts from A; a change there leaves A as it was.
+    step ([this] { return clickAt (keyCentre ("B")); }, "the B key");
+    const auto threshold = controlCentre ("l_threshold");
+    step ([&] { return dragMouse (threshold, threshold - juce::Point<int> (0, 33)); }, "the Threshold drag on B");
+    step ([this] { return clickAt (keyCentre ("A")); }, "the A key");
+    EXPECT_LE (pixelsApart (grabFace(), settingA), samePanel) << "A looks as it did before B was edited";
+
+    // Undo and redo from the keyboard, with the window focused by the last click.
+    const auto ratio = controlCentre ("r_ratio");
+    const auto beforeDrag = grabFace();
+    step ([&] { return dragMouse (ratio, ratio + juce::Point<int> (0, 33)); }, "the Ratio drag");
+    const auto afterDrag = grabFace();
+    step ([] { return xdo ("key ctrl+z"); }, "Ctrl+Z");
+    EXPECT_LE (pixelsApart (grabFace(), beforeDrag), samePanel) << "undo puts Ratio back";
+    step ([] { return xdo ("key ctrl+shift+z"); }, "Ctrl+Shift+Z");
+    EXPECT_LE (pixelsApart (grabFace(), afterDrag), samePanel) << "redo turns Ratio again";
+    expected["ratio"] -= 33.0f * 11.0f / 180.0f;
+
+    closeWindow();
+    const auto saved = savedValues();
+    ASSERT_FALSE (saved.empty()) << "the application saved no settings";
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (saved.at (id), value, 0.03f) << id;
+}
+
+TEST_F (Session, ReopensWithTheSameSettings)
+{
+    const auto gain = controlCentre ("l_gain");
+    ASSERT_TRUE (dragMouse (gain, gain - juce::Point<int> (0, 50)));
+    ASSERT_TRUE (clickAt (controlCentre ("r_eq_on")));
+    ASSERT_TRUE (clickAt (controlCentre ("r_anti_log")));
+    ASSERT_TRUE (waitForStill());
+    const auto before = grabFace();
+    closeWindow();
+    const auto saved = savedValues();
+    EXPECT_NEAR (saved.at ("gain"), 50.0f * 11.0f / 180.0f, 0.03f);
+    EXPECT_EQ (saved.at ("eqOn"), 1.0f);
+    EXPECT_EQ (saved.at ("antiLog"), 1.0f);
+
+    launch();
+    const auto after = grabFace();
+    EXPECT_LE (pixelsApart (after, before), samePanel) << "the reopened window shows the same panel; see "
+                                              << keepPicture (before, "reopen-before").getFullPathName() << " and "
+                                              << keepPicture (after, "reopen-after").getFullPathName();
+    closeWindow();
+    EXPECT_EQ (savedValues(), saved) << "closing again without a change keeps the settings";
+}
+
+} // namespace e2e
