@@ -89,6 +89,9 @@ void StandaloneApp::launch()
     ASSERT_GT (app->id(), 0) << "the application did not start";
     window = session().windowOf (app->id());
     ASSERT_NE (window.id, 0u) << "the application showed no window";
+    // The top-left corner leaves room for the window at twice its size.
+    ASSERT_TRUE (xdo ("windowmove " + juce::String (window.id) + " 0 0"));
+    ASSERT_TRUE (waitUntil ([this] { return session().placeOf (window.id).bounds.getPosition().isOrigin(); }, 5000));
     ASSERT_TRUE (waitUntil ([this] { return grabTop().getPixelAt (20, 20).getBrightness() > 0.0f && waitForStill (2000); },
                             10000))
         << "the window never settled";
@@ -173,6 +176,30 @@ juce::Point<int> StandaloneApp::controlCentre (const juce::String& controlId) co
         }
     ADD_FAILURE() << "no control " << controlId;
     return {};
+}
+
+juce::Rectangle<int> StandaloneApp::faceplateArea() const
+{
+    const auto topLeft = screenPoint (faceOrigin);
+    const auto z = zoom();
+    return { topLeft.x, topLeft.y, juce::roundToInt (1152.0 * z), juce::roundToInt (584.0 * artToDesign * z) };
+}
+
+void StandaloneApp::chooseWindowSize (int percent)
+{
+    const int sizes[] = { 75, 100, 125, 150, 200 };
+    const auto index = static_cast<int> (std::find (std::begin (sizes), std::end (sizes), percent) - std::begin (sizes));
+    ASSERT_LT (index, 5) << percent << " % is not offered";
+    ASSERT_TRUE (clickAt (keyCentre ("SETTINGS")));
+    ASSERT_TRUE (waitUntil ([this] { return session().windowsOf (app->id()) > 1; }, 5000)) << "no settings menu opened";
+    juce::String keys ("key --delay 60 Down Right");
+    for (int i = 0; i < index; ++i)
+        keys << " Down";
+    ASSERT_TRUE (xdo (keys + " Return"));
+    const auto width = 12 * percent;
+    ASSERT_TRUE (waitUntil ([&] { return editorArea().getWidth() == width; }, 5000))
+        << "the window did not take " << percent << " %";
+    ASSERT_TRUE (waitForStill());
 }
 
 juce::Point<int> StandaloneApp::keyCentre (const juce::String& key) const

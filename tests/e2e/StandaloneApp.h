@@ -49,6 +49,12 @@ protected:
     /** The centre of the face control with this layout id, on the screen. */
     juce::Point<int> controlCentre (const juce::String& controlId) const;
 
+    /** Where the faceplate is on the screen. */
+    juce::Rectangle<int> faceplateArea() const;
+
+    /** Picks a size in the settings menu's "Window size" with the keyboard and waits for the window to take it. */
+    void chooseWindowSize (int percent);
+
     /** The centre of the menu bar key with this name, on the screen. */
     juce::Point<int> keyCentre (const juce::String& key) const;
 

@@ -231,25 +231,38 @@ WindowPlace XSession::placeOf (unsigned long window) const
     return { window, { x, y, attributes.width, attributes.height } };
 }
 
-WindowPlace XSession::windowOf (pid_t process, int timeoutMs) const
+std::vector<WindowPlace> XSession::placesOf (pid_t process) const
 {
     auto* d = static_cast<Display*> (display);
+    std::vector<WindowPlace> places;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
+        return places;
+    for (unsigned int i = 0; i < count; ++i)
+        if (pidOf (d, children[i]) == process)
+            if (const auto place = placeOf (children[i]); place.id != 0)
+                places.push_back (place);
+    if (children != nullptr)
+        XFree (children);
+    return places;
+}
+
+int XSession::windowsOf (pid_t process) const
+{
+    return static_cast<int> (placesOf (process).size());
+}
+
+WindowPlace XSession::windowOf (pid_t process, int timeoutMs) const
+{
     WindowPlace found;
     waitUntil ([&]
                {
-                   Window root = 0, parent = 0;
-                   Window* children = nullptr;
-                   unsigned int count = 0;
-                   if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
-                       return false;
-                   for (unsigned int i = 0; i < count; ++i)
-                       if (pidOf (d, children[i]) == process)
-                           if (const auto place = placeOf (children[i]);
-                               place.bounds.getWidth() * place.bounds.getHeight()
-                                   > found.bounds.getWidth() * found.bounds.getHeight())
-                               found = place;
-                   if (children != nullptr)
-                       XFree (children);
+                   for (const auto& place : placesOf (process))
+                       if (place.bounds.getWidth() * place.bounds.getHeight()
+                           > found.bounds.getWidth() * found.bounds.getHeight())
+                           found = place;
                    return found.id != 0;
                },
                timeoutMs);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace e2e
 {
@@ -65,6 +66,9 @@ public:
     /** The largest viewable top-level window of the process, waiting up to the time limit for one. */
     WindowPlace windowOf (pid_t process, int timeoutMs = 15000) const;
 
+    /** How many viewable top-level windows the process has: its main window, and its menus while they are open. */
+    int windowsOf (pid_t process) const;
+
     /** The window's current place, or an empty one when it is gone or not viewable. */
     WindowPlace placeOf (unsigned long window) const;
 
@@ -73,6 +77,7 @@ public:
 
 private:
     XSession() = default;
+    std::vector<WindowPlace> placesOf (pid_t process) const;
 
     std::unique_ptr<Program> server;
     juce::String name;
