@@ -33,7 +33,7 @@ TEST_F (KnobGestures, DragShiftDragAndWheelMoveOnlyTheirParameters)
     };
     const Drag drags[] = { { "l_threshold", "threshold", 33, false },
                            { "r_ratio", "ratio", -33, false },
-                           { "l_attack", "attack", 330, true },
+                           { "l_attack", "attack", -330, true },
                            { "l_gr_limit", "grLimit", -330, true } };
 
     auto expected = defaults();
@@ -41,15 +41,15 @@ TEST_F (KnobGestures, DragShiftDragAndWheelMoveOnlyTheirParameters)
     {
         const auto before = grabTop();
         const auto from = controlCentre (d.control);
-        ASSERT_TRUE (dragMouse (from, from - juce::Point<int> (0, d.pixelsUp), d.fine ? "shift" : ""));
+        ASSERT_TRUE (drag (from, from - juce::Point<int> (0, d.pixelsUp), d.fine ? "shift" : ""));
         ASSERT_TRUE (waitForChangeFrom (before)) << d.control << " did not move";
         expected[d.param] += detentsFor (d.pixelsUp, d.fine);
     }
 
     // Wheel notches up on Release, down on EQ Freq.
     const auto before = grabTop();
-    ASSERT_TRUE (clickAt (controlCentre ("l_release"), 4, 8));
-    ASSERT_TRUE (clickAt (controlCentre ("r_eq_freq"), 5, 8));
+    ASSERT_TRUE (click (controlCentre ("l_release"), 4, 8));
+    ASSERT_TRUE (click (controlCentre ("r_eq_freq"), 5, 8));
     ASSERT_TRUE (waitForChangeFrom (before));
     expected["release"] += 8 * detentsPerNotch;
     expected["eqFreq"] -= 8 * detentsPerNotch;

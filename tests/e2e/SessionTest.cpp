@@ -20,23 +20,23 @@ TEST_F (Session, SwitchesCompareSlotsAndKeyboardUndo)
     };
 
     // A lever and a toggle on setting A.
-    step ([this] { return clickAt (controlCentre ("l_auto_fast")); }, "the Auto Fast lever");
-    step ([this] { return clickAt (controlCentre ("link")); }, "the Link toggle");
+    step ([this] { return click (controlCentre ("l_auto_fast")); }, "the Auto Fast lever");
+    step ([this] { return click (controlCentre ("link")); }, "the Link toggle");
     expected["autoFast"] = 1.0f;
     expected["link"] = 0.0f;
     const auto settingA = grabFace();
 
     // Setting B starts from A; a change there leaves A as it was.
-    step ([this] { return clickAt (keyCentre ("B")); }, "the B key");
+    step ([this] { return click (keyCentre ("B")); }, "the B key");
     const auto threshold = controlCentre ("l_threshold");
-    step ([&] { return dragMouse (threshold, threshold - juce::Point<int> (0, 33)); }, "the Threshold drag on B");
-    step ([this] { return clickAt (keyCentre ("A")); }, "the A key");
+    step ([&] { return drag (threshold, threshold - juce::Point<int> (0, 33)); }, "the Threshold drag on B");
+    step ([this] { return click (keyCentre ("A")); }, "the A key");
     EXPECT_LE (pixelsApart (grabFace(), settingA), samePanel) << "A looks as it did before B was edited";
 
     // Undo and redo from the keyboard, with the window focused by the last click.
     const auto ratio = controlCentre ("r_ratio");
     const auto beforeDrag = grabFace();
-    step ([&] { return dragMouse (ratio, ratio + juce::Point<int> (0, 33)); }, "the Ratio drag");
+    step ([&] { return drag (ratio, ratio + juce::Point<int> (0, 33)); }, "the Ratio drag");
     const auto afterDrag = grabFace();
     step ([] { return xdo ("key ctrl+z"); }, "Ctrl+Z");
     EXPECT_LE (pixelsApart (grabFace(), beforeDrag), samePanel) << "undo puts Ratio back";
@@ -54,9 +54,9 @@ TEST_F (Session, SwitchesCompareSlotsAndKeyboardUndo)
 TEST_F (Session, ReopensWithTheSameSettings)
 {
     const auto gain = controlCentre ("l_gain");
-    ASSERT_TRUE (dragMouse (gain, gain - juce::Point<int> (0, 50)));
-    ASSERT_TRUE (clickAt (controlCentre ("r_eq_on")));
-    ASSERT_TRUE (clickAt (controlCentre ("r_anti_log")));
+    ASSERT_TRUE (drag (gain, gain - juce::Point<int> (0, 50)));
+    ASSERT_TRUE (click (controlCentre ("r_eq_on")));
+    ASSERT_TRUE (click (controlCentre ("r_anti_log")));
     ASSERT_TRUE (waitForStill());
     const auto before = grabFace();
     closeWindow();

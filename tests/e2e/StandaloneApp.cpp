@@ -215,6 +215,22 @@ juce::Point<int> StandaloneApp::keyCentre (const juce::String& key) const
     return {};
 }
 
+bool StandaloneApp::drag (juce::Point<int> from, juce::Point<int> to, const juce::String& keysHeld) const
+{
+    return dragMouse (from, to, keysHeld) && park();
+}
+
+bool StandaloneApp::click (juce::Point<int> at, int button, int times) const
+{
+    return clickAt (at, button, times) && park();
+}
+
+bool StandaloneApp::park() const
+{
+    const auto bar = session().placeOf (window.id).bounds.getPosition() + juce::Point<int> (300, 12);
+    return xdo ("mousemove " + juce::String (bar.x) + " " + juce::String (bar.y));
+}
+
 juce::Image StandaloneApp::grabEditor() const
 {
     return session().grab (editorArea());

@@ -58,6 +58,15 @@ protected:
     /** The centre of the menu bar key with this name, on the screen. */
     juce::Point<int> keyCentre (const juce::String& key) const;
 
+    /** Drags as dragMouse does, then rests the pointer on the title bar, where no tooltip or hover shows. */
+    bool drag (juce::Point<int> from, juce::Point<int> to, const juce::String& keysHeld = {}) const;
+
+    /** Clicks as clickAt does, then rests the pointer on the title bar. */
+    bool click (juce::Point<int> at, int button = 1, int times = 1) const;
+
+    /** Rests the pointer on the window's title bar. */
+    bool park() const;
+
     /** What the editor shows now. */
     juce::Image grabEditor() const;
 

@@ -99,3 +99,36 @@ TEST_F (WindowSizes, FaceplateMatchesTheArtAtEverySize)
 }
 
 } // namespace e2e
+
+namespace e2e
+{
+
+TEST_F (WindowSizes, DisplayAreaKeepsTheZoomAndTheCornerKeepsTheShape)
+{
+    chooseWindowSize (150);
+    const auto open = editorArea();
+    ASSERT_EQ (open.getHeight(), 981) << "the window with the display area open at 150 %";
+
+    const auto resizedTo = [this] (juce::Rectangle<int> was)
+    {
+        EXPECT_TRUE (waitUntil ([&] { return editorArea().getHeight() != was.getHeight(); }, 5000));
+        EXPECT_TRUE (waitForStill());
+        return editorArea();
+    };
+    ASSERT_TRUE (click (keyCentre ("VIEW")));
+    const auto closed = resizedTo (open);
+    EXPECT_EQ (closed.getWidth(), 1800) << "closing the display area keeps the zoom";
+    EXPECT_EQ (closed.getHeight(), 501);
+    ASSERT_TRUE (click (keyCentre ("VIEW")));
+    EXPECT_EQ (resizedTo (closed).withZeroOrigin(), open.withZeroOrigin()) << "opening it again restores the window";
+
+    // The corner drawn in, as a user makes the window smaller.
+    const auto corner = open.getBottomRight() - juce::Point<int> (3, 3);
+    ASSERT_TRUE (drag (corner, corner - juce::Point<int> (400, 40)));
+    const auto smaller = resizedTo (open);
+    EXPECT_LT (smaller.getWidth(), open.getWidth());
+    EXPECT_NEAR (smaller.getHeight(), smaller.getWidth() * 654.0 / 1200.0, 1.5) << "the window keeps its shape";
+    EXPECT_GE (smaller.getWidth(), 900) << "and stays within its sizes";
+}
+
+} // namespace e2e
