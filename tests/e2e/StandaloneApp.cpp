@@ -238,8 +238,7 @@ juce::Image StandaloneApp::grabEditor() const
 
 juce::Image StandaloneApp::grabFace() const
 {
-    const auto top = grabTop();
-    return top.getClippedImage (top.getBounds().withTrimmedTop (juce::roundToInt (faceOrigin.y * zoom())));
+    return session().grab (faceplateArea());
 }
 
 juce::Image StandaloneApp::grabTop() const
@@ -278,6 +277,12 @@ juce::File keepPicture (const juce::Image& image, const juce::String& name)
     return file;
 }
 
+int channelsApart (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+
 int pixelsApart (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
@@ -287,10 +292,7 @@ int pixelsApart (const juce::Image& a, const juce::Image& b)
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
         {
-            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
-            const auto apart = std::max ({ std::abs (ca.getRed() - cb.getRed()), std::abs (ca.getGreen() - cb.getGreen()),
-                                           std::abs (ca.getBlue() - cb.getBlue()) });
-            count += apart > 40 ? 1 : 0;
+            count += channelsApart (pa.getPixelColour (x, y), pb.getPixelColour (x, y)) > 40 ? 1 : 0;
         }
     return count;
 }

@@ -90,6 +90,9 @@ protected:
 /** Writes an image for a person to look at into the tests' picture folder; its path. */
 juce::File keepPicture (const juce::Image& image, const juce::String& name);
 
+/** The largest difference of the two colours in one channel, 0 to 255. */
+int channelsApart (juce::Colour a, juce::Colour b);
+
 /** How many pixels of the two pictures differ clearly in some colour; every pixel when their sizes differ.
     Redrawing a part of the window can change the edges of what it draws by a shade, never by this much. */
 int pixelsApart (const juce::Image& a, const juce::Image& b);

@@ -62,8 +62,7 @@ Comparison compareWithArt (const juce::Image& shot, const juce::Image& art, floa
             if (live.containsPoint (juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f) / artToShot))
                 continue;
             const auto a = shot.getPixelAt (x, y), b = art.getPixelAt (x, y);
-            const auto apart = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                           std::abs (a.getBlue() - b.getBlue()) });
+            const auto apart = channelsApart (a, b);
             c.meanApart += apart;
             c.farApart += apart > 64 ? 1.0 : 0.0;
             c.dark += std::max ({ a.getRed(), a.getGreen(), a.getBlue() }) < 4 ? 1.0 : 0.0;
