@@ -374,6 +374,24 @@ TEST_F (EditorTest, HostScaleMultipliesTheZoomFromTheFirstFrameWithoutLayingOutA
     EXPECT_EQ (ticked, juce::StringArray ("200 %"));
 }
 
+TEST_F (EditorTest, MenusGrowWithTheZoomOnceNotTwice)
+{
+    const auto menuHeightAt = [this] (int percent)
+    {
+        editor->chooseSettingsItem (100 + percent);
+        clickKey ("SETTINGS");
+        pump (50);
+        auto* menu = openMenu();
+        const auto height = menu != nullptr ? menu->getPeer()->getBounds().getHeight() : 0;   // on screen, transform included
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (50);
+        return height;
+    };
+    const auto single = menuHeightAt (100);
+    ASSERT_GT (single, 100);
+    EXPECT_NEAR (menuHeightAt (200), 2 * single, 4);
+}
+
 TEST_F (EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 {
     close();

@@ -1,8 +1,9 @@
 // The editor check: the plug-in's window opens on the desktop, shows at a
-// sensible size and closes again, twice, as when a user opens and closes it.
-// It needs a display; without one it is skipped.
+// sensible size, draws something and closes again, twice, as when a user
+// opens and closes it. It needs a display; without one it is skipped.
 
 #include "Validation.h"
+#include "WindowShot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,13 +53,14 @@ public:
             if (editor == nullptr)
                 return CheckResult::failed ("the plug-in says it has an editor but made none");
 
-            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            editor->setVisible (true);
-            pumpMessages (400);
+            showEditor (*editor, 1.0f, 400);
 
             size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
             if (editor->getWidth() < smallestSide || editor->getHeight() < smallestSide)
                 return CheckResult::failed ("the editor opened at " + size);
+            const auto shown = captureWindow (*editor);
+            if (! shown.isValid() || ! showsAnything (shown))
+                return CheckResult::failed ("the editor's window stayed blank");
 
             editor.reset();
             pumpMessages (100);

@@ -8,7 +8,7 @@ namespace quillmoor::host
 namespace
 {
 // Options that are followed by a value; every other option is a flag.
-const char* const valueOptions[] = { "set", "preset", "block", "rate", "seconds" };
+const char* const valueOptions[] = { "set", "preset", "block", "rate", "seconds", "zoom", "scale" };
 } // namespace
 
 Arguments::Arguments (int argc, char** argv, int first)

@@ -26,4 +26,7 @@ int runDemo (Arguments& args);
 /** compare A B: whether two audio files hold the same samples. */
 int runCompare (Arguments& args);
 
+/** shot PLUGIN OUT.png [--zoom PERCENT] [--scale PERCENT]: the editor's window captured into a PNG. */
+int runShot (Arguments& args);
+
 } // namespace quillmoor::host

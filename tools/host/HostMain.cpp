@@ -1,6 +1,6 @@
 // qmhost: a command-line host for the built plug-in. It loads a VST3 or LV2
 // bundle through JUCE's hosting, as a DAW does, and renders files through it,
-// describes it, validates it and times it.
+// describes it, validates it, times it and captures its window.
 
 #include "Commands.h"
 
@@ -29,6 +29,9 @@ constexpr const char* usage =
     "      writes the synthesised drum-and-bass loop the demo renders\n"
     "  compare A.wav B.wav\n"
     "      tells whether two files hold the same samples, and where they differ\n"
+    "  shot PLUGIN OUT.png [--zoom PERCENT] [--scale PERCENT]\n"
+    "      opens the plug-in's window, resized to the zoom and at the host scale, and writes\n"
+    "      what the display shows of it (needs a display)\n"
     "PLUGIN is a .vst3 or .lv2 bundle.\n";
 
 int dispatch (const juce::String& command, Arguments& args)
@@ -45,6 +48,8 @@ int dispatch (const juce::String& command, Arguments& args)
         return runDemo (args);
     if (command == "compare")
         return runCompare (args);
+    if (command == "shot")
+        return runShot (args);
 
     std::cerr << "qmhost: unknown command \"" << command << "\".\n" << usage;
     return 2;

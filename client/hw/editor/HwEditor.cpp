@@ -13,6 +13,9 @@ constexpr float minimumZoom = 0.75f;
 constexpr float maximumZoom = 2.0f;
 constexpr float slimMinimumHeight = 132.0f;
 constexpr int tallBaseHeight = 760;
+constexpr float silentLevel = 1.0e-6f;        // -120 dBFS
+constexpr float silentReductionDb = 0.01f;
+constexpr double settleMs = 8000.0;           // longer than the gain-reduction history and the needle's fall
 
 const char* const defaultHint = "Point at any control to see what it does. Drag a knob up or down, Shift for fine, "
                                 "double-click to reset. Right-click any control to MIDI learn.";
@@ -97,6 +100,8 @@ Editor::~Editor()
 
 void Editor::buildChildren()
 {
+    // The content paints every pixel of its bounds, so nothing under it is painted again on each repaint.
+    content.setOpaque (true);
     addAndMakeVisible (content);
     content.addAndMakeVisible (menuBar);
     content.addChildComponent (tray);
@@ -393,7 +398,7 @@ void Editor::timerCallback()
     const auto& feed = feedCollector.collect (processor.taps(), processor.getSampleRate(), wantSamples);
     faceplate->feed (feed);
     if (displayShown)
-        displayUnit->feed (feed);
+        feedDisplays (feed);
 
     const auto signature = barSignature();
     if (signature != barText)
@@ -408,6 +413,23 @@ void Editor::timerCallback()
         menuBar.repaint (menuBar.keyArea ("MIDI").getSmallestIntegerContainer());
     }
     refreshInfoText();
+}
+
+void Editor::feedDisplays (const UiFeed& feed)
+{
+    // Once nothing but silence has arrived for longer than the displays take to settle, they show
+    // what they will keep showing: only the measured curves still follow the knobs.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < feed.frameCount; ++i)
+    {
+        const auto& frame = feed.frames[i];
+        if (frame.inPeak > silentLevel || frame.outPeak > silentLevel || frame.grDb < -silentReductionDb)
+            lastSoundMs = now;
+    }
+    if (now - lastSoundMs < settleMs)
+        displayUnit->feed (feed);
+    else
+        displayUnit->updateCurve (feed.sampleRate);
 }
 
 void Editor::refreshInfoText()

@@ -232,6 +232,7 @@ private:
     void timerCallback() override;
     void connectMenuBar();
     void buildChildren();
+    void feedDisplays (const UiFeed& feed);
     void refreshInfoText();
     bool hasDisplayContent() const;
     float zoom() const;
@@ -262,6 +263,7 @@ private:
     FeedCollector feedCollector;
     juce::String barText;
     double learnedAt = 0.0;
+    double lastSoundMs = juce::Time::getMillisecondCounterHiRes();   // when the meters last showed anything
     std::unique_ptr<juce::FileChooser> chooser;
     ChooserRequest chooserRequest;
     juce::Array<juce::File> userPresetFiles;

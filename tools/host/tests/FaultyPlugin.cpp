@@ -151,12 +151,21 @@ namespace
 class FaultyEditor : public juce::AudioProcessorEditor
 {
 public:
-    FaultyEditor (juce::AudioProcessor& plugin, int width, int height) : juce::AudioProcessorEditor (plugin)
+    FaultyEditor (juce::AudioProcessor& plugin, int width, int height, bool draws)
+        : juce::AudioProcessorEditor (plugin), drawing (draws)
     {
+        setOpaque (true);
         setSize (width, height);
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    void paint (juce::Graphics& g) override
+    {
+        if (drawing)
+            g.fillAll (juce::Colours::darkgrey);
+    }
+
+private:
+    const bool drawing;
 };
 } // namespace
 
@@ -164,7 +173,8 @@ juce::AudioProcessorEditor* FaultyPlugin::createEditor()
 {
     if (fault == Fault::editorNeverMade)
         return nullptr;
-    return fault == Fault::editorOfNoSize ? new FaultyEditor (*this, 0, 0) : new FaultyEditor (*this, 400, 300);
+    const auto drawn = fault != Fault::editorDrawsNothing;
+    return fault == Fault::editorOfNoSize ? new FaultyEditor (*this, 0, 0, drawn) : new FaultyEditor (*this, 400, 300, drawn);
 }
 
 juce::AudioProcessorParameter* FaultyPlugin::getBypassParameter() const

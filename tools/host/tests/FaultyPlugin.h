@@ -29,7 +29,8 @@ enum class Fault
     nanOnSilence,          ///< a silent block comes out as NaN: it divides by the block's level
     accumulatesDc,         ///< DC builds up at the output: a DC blocker wound the wrong way
     editorOfNoSize,        ///< the editor opens at 0 x 0
-    editorNeverMade        ///< it says it has an editor but makes none
+    editorNeverMade,       ///< it says it has an editor but makes none
+    editorDrawsNothing     ///< the editor's window opens but nothing is ever drawn into it
 };
 
 /** Whether a fault makes the plug-in's factory fail after `made` instances were made. */

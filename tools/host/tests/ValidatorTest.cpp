@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P (Faults, ValidatorFault,
                                              FaultCase { Fault::nanOnSilence, "finite, bounded output for silence" },
                                              FaultCase { Fault::accumulatesDc, "finite, bounded output for DC" },
                                              FaultCase { Fault::editorOfNoSize, "the editor opens" },
-                                             FaultCase { Fault::editorNeverMade, "the editor opens" }));
+                                             FaultCase { Fault::editorNeverMade, "the editor opens" },
+                                             FaultCase { Fault::editorDrawsNothing, "the editor opens" }));
 
 TEST (Validator, StereoOnlyIsAcceptedFromFixedPorts)
 {

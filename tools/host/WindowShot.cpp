@@ -1,0 +1,69 @@
+#include "WindowShot.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace quillmoor::host
+{
+
+juce::Image captureWindow (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return {};
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    // Read from the screen, not from the window: a hosted editor's window inside it may have another
+    // depth, whose pixels a read of the outer window leaves undefined.
+    const auto window = static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    Window child = 0;
+    juce::Image image;
+    if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable
+        && XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child) != 0)
+    {
+        if (auto* pixels = XGetImage (display, root, x, y, static_cast<unsigned> (attributes.width),
+                                      static_cast<unsigned> (attributes.height), AllPlanes, ZPixmap))
+        {
+            image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
+            const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+            for (int row = 0; row < attributes.height; ++row)
+                for (int column = 0; column < attributes.width; ++column)
+                {
+                    const auto p = XGetPixel (pixels, column, row);
+                    out.setPixelColour (column, row,
+                                        juce::Colour (static_cast<juce::uint8> ((p & pixels->red_mask) >> 16),
+                                                      static_cast<juce::uint8> ((p & pixels->green_mask) >> 8),
+                                                      static_cast<juce::uint8> (p & pixels->blue_mask)));
+                }
+            XDestroyImage (pixels);
+        }
+    }
+    XCloseDisplay (display);
+    return image;
+}
+
+bool showsAnything (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if ((pixels.getPixelColour (x, y).getARGB() & 0x00ffffffu) != 0)
+                return true;
+    return false;
+}
+
+void showEditor (juce::AudioProcessorEditor& editor, float scale, int settleMs)
+{
+    if (scale != 1.0f)
+        editor.setScaleFactor (scale);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+}
+
+} // namespace quillmoor::host
