@@ -56,7 +56,7 @@ TEST_F (KnobGestures, DragShiftDragAndWheelMoveOnlyTheirParameters)
 
     closeWindow();
     const auto saved = savedValues();
-    ASSERT_EQ (saved.size(), expected.size() + 1) << "the saved settings hold every parameter and the bypass";
+    ASSERT_EQ (saved.size(), expected.size()) << "the saved settings hold every parameter and the bypass";
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (saved.at (id), value, halfPixel) << id;
 }

@@ -74,4 +74,32 @@ TEST_F (Session, ReopensWithTheSameSettings)
     EXPECT_EQ (savedValues(), saved) << "closing again without a change keeps the settings";
 }
 
+TEST_F (Session, MidiLearnFromARightClickEndsWithEscape)
+{
+    // The menu bar left of the A key: the preset box shows the learn banner there.
+    const auto presetSide = [this]
+    {
+        const auto area = editorArea();
+        return session().grab (area.withSize (juce::roundToInt (748 * zoom()), juce::roundToInt (52 * zoom())));
+    };
+    const auto idle = presetSide();
+
+    ASSERT_TRUE (clickAt (controlCentre ("l_threshold"), 3));
+    ASSERT_TRUE (waitUntil ([this] { return session().windowsOf (app->id()) > 1; }, 5000)) << "no learn menu opened";
+    ASSERT_TRUE (xdo ("key --delay 60 Down Return"));
+    ASSERT_TRUE (park());
+    ASSERT_TRUE (waitUntil ([&] { return pixelsApart (presetSide(), idle) > samePanel; }, 5000))
+        << "no learn banner in the preset box";
+    keepPicture (presetSide(), "midi-learn-banner");
+
+    ASSERT_TRUE (xdo ("key Escape"));
+    EXPECT_TRUE (waitUntil ([&] { return pixelsApart (presetSide(), idle) <= samePanel; }, 5000))
+        << "Escape left the banner up";
+
+    closeWindow();
+    const auto saved = savedValues();
+    ASSERT_FALSE (saved.empty()) << "the application saved no settings";
+    EXPECT_EQ (saved, defaults()) << "learning moved no parameter";
+}
+
 } // namespace e2e

@@ -144,6 +144,7 @@ Values StandaloneApp::defaults()
     Values values;
     for (const auto& p : hwcorvanecomp::makeUnit().params)
         values.emplace (p.id, p.defaultValue);
+    values.emplace ("bypass", 0.0f);
     return values;
 }
 

@@ -36,7 +36,7 @@ protected:
     /** The parameter values in the settings the application saved when it closed. */
     Values savedValues() const;
 
-    /** Every parameter's default. */
+    /** Every parameter's default, the host's bypass (off) included. */
     static Values defaults();
 
     /** The editor's area on the screen and its zoom. */
