@@ -90,8 +90,17 @@ void StandaloneApp::launch()
     window = session().windowOf (app->id());
     ASSERT_NE (window.id, 0u) << "the application showed no window";
     // The top-left corner leaves room for the window at twice its size.
-    ASSERT_TRUE (xdo ("windowmove " + juce::String (window.id) + " 0 0"));
-    ASSERT_TRUE (waitUntil ([this] { return session().placeOf (window.id).bounds.getPosition().isOrigin(); }, 5000));
+    // The application may still be placing its window when it first shows, so the move is repeated until it holds.
+    ASSERT_TRUE (waitUntil ([this]
+                            {
+                                if (session().placeOf (window.id).bounds.getPosition().isOrigin())
+                                    return true;
+                                xdo ("windowmove " + juce::String (window.id) + " 0 0");
+                                juce::Thread::sleep (100);
+                                return session().placeOf (window.id).bounds.getPosition().isOrigin();
+                            },
+                            10000))
+        << "the window did not move to the screen's corner";
     ASSERT_TRUE (waitUntil ([this] { return grabTop().getPixelAt (20, 20).getBrightness() > 0.0f && waitForStill (2000); },
                             10000))
         << "the window never settled";

@@ -254,6 +254,14 @@ int XSession::windowsOf (pid_t process) const
     return static_cast<int> (placesOf (process).size());
 }
 
+WindowPlace XSession::otherWindowOf (pid_t process, unsigned long mainWindow) const
+{
+    for (const auto& place : placesOf (process))
+        if (place.id != mainWindow)
+            return place;
+    return {};
+}
+
 WindowPlace XSession::windowOf (pid_t process, int timeoutMs) const
 {
     WindowPlace found;

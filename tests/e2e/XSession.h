@@ -69,6 +69,9 @@ public:
     /** How many viewable top-level windows the process has: its main window, and its menus while they are open. */
     int windowsOf (pid_t process) const;
 
+    /** A viewable top-level window of the process other than the one given (a menu or a dialog), or none. */
+    WindowPlace otherWindowOf (pid_t process, unsigned long mainWindow) const;
+
     /** The window's current place, or an empty one when it is gone or not viewable. */
     WindowPlace placeOf (unsigned long window) const;
 
