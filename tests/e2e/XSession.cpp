@@ -61,6 +61,14 @@ std::vector<char*> pointersTo (std::vector<std::string>& texts)
     return pointers;
 }
 
+// Windows come and go between a look at the window tree and a question about one of them (a menu
+// closing, a dialog going); Xlib's default answer to such an error ends the process, this one ignores it
+// and the question returns nothing.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 int decodeStatus (int raw)
 {
     return WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
@@ -171,6 +179,7 @@ std::unique_ptr<XSession> XSession::start (juce::String& whyNot)
     }
 
     session->name = ":" + number;
+    XSetErrorHandler (ignoreXError);
     setenv ("DISPLAY", session->name.toRawUTF8(), 1);
     session->display = XOpenDisplay (session->name.toRawUTF8());
     if (session->display == nullptr)
