@@ -56,7 +56,7 @@ TEST_F (Presets, SavedThroughTheChooserAndLoadedFromTheMenu)
     ASSERT_TRUE (waitForStill());
     // The file name box runs along the chooser's foot, above its buttons.
     const juce::Point<int> nameBox (chooser.bounds.getCentreX(), chooser.bounds.getBottom() - 62);
-    ASSERT_TRUE (clickAt (nameBox));
+    ASSERT_TRUE (click (nameBox));
     ASSERT_TRUE (xdo ("key --delay 40 ctrl+a type --delay 20 E2EMine"));
     keepPicture (session().grab (chooser.bounds), "save-chooser");
     ASSERT_TRUE (xdo ("key Return"));

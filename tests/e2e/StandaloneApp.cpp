@@ -206,6 +206,7 @@ void StandaloneApp::chooseWindowSize (int percent)
     for (int i = 0; i < index; ++i)
         keys << " Down";
     ASSERT_TRUE (xdo (keys + " Return"));
+    ASSERT_TRUE (park());
     const auto width = 12 * percent;
     ASSERT_TRUE (waitUntil ([&] { return editorArea().getWidth() == width; }, 5000))
         << "the window did not take " << percent << " %";
