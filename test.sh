@@ -2,7 +2,8 @@
 # Sets up the machine, builds everything and runs every test. The exit status
 # is the test result.
 #
-#   ./test.sh              Release build in build/, every test
+#   ./test.sh              Release build in build/, every test (the end-to-end
+#                          tests, label e2e, start X servers of their own)
 #   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build of
 #                          the unit tests and the fuzz corpus replays in build-asan/
 #                          (takes a few minutes more)

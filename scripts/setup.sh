@@ -12,7 +12,7 @@ packages=(
     juce-modules-source lv2-dev lilv-utils
     libsodium-dev libcurl4-gnutls-dev
     libgtest-dev googletest libgmock-dev libbenchmark-dev
-    xvfb xauth libxcursor-dev
+    xvfb xauth libxcursor-dev xdotool
 )
 
 missing=()

@@ -1,0 +1,64 @@
+// A user's mouse on the knobs: a drag turns a knob as far as the drag goes,
+// Shift makes it a tenth as far, the wheel turns it, and nothing else moves.
+
+#include "StandaloneApp.h"
+
+namespace e2e
+{
+namespace
+{
+// Dial detents a vertical drag of this many screen pixels turns at zoom 1: the
+// whole range of 11 detents takes 180 design points on this panel.
+float detentsFor (int pixelsUp, bool fine) { return static_cast<float> (pixelsUp) * 11.0f / 180.0f * (fine ? 0.1f : 1.0f); }
+
+// One notch of the wheel as JUCE reads it from X (50/256) turns a knob by 0.12 of that of its range.
+constexpr float detentsPerNotch = 50.0f / 256.0f * 0.12f * 11.0f;
+
+// A screen pixel more or less, in detents.
+constexpr float halfPixel = 11.0f / 180.0f / 2.0f;
+} // namespace
+
+using KnobGestures = StandaloneApp;
+
+TEST_F (KnobGestures, DragShiftDragAndWheelMoveOnlyTheirParameters)
+{
+    ASSERT_EQ (editorArea().getWidth(), 1200) << "the window opens at zoom 1";
+
+    struct Drag
+    {
+        const char* control;
+        const char* param;
+        int pixelsUp;
+        bool fine;
+    };
+    const Drag drags[] = { { "l_threshold", "threshold", 33, false },
+                           { "r_ratio", "ratio", -33, false },
+                           { "l_attack", "attack", -330, true },
+                           { "l_gr_limit", "grLimit", -330, true } };
+
+    auto expected = defaults();
+    for (const auto& d : drags)
+    {
+        const auto before = grabTop();
+        const auto from = controlCentre (d.control);
+        ASSERT_TRUE (drag (from, from - juce::Point<int> (0, d.pixelsUp), d.fine ? "shift" : ""));
+        ASSERT_TRUE (waitForChangeFrom (before)) << d.control << " did not move";
+        expected[d.param] += detentsFor (d.pixelsUp, d.fine);
+    }
+
+    // Wheel notches up on Release, down on EQ Freq.
+    const auto before = grabTop();
+    ASSERT_TRUE (click (controlCentre ("l_release"), 4, 8));
+    ASSERT_TRUE (click (controlCentre ("r_eq_freq"), 5, 8));
+    ASSERT_TRUE (waitForChangeFrom (before));
+    expected["release"] += 8 * detentsPerNotch;
+    expected["eqFreq"] -= 8 * detentsPerNotch;
+
+    closeWindow();
+    const auto saved = savedValues();
+    ASSERT_EQ (saved.size(), expected.size()) << "the saved settings hold every parameter and the bypass";
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (saved.at (id), value, halfPixel) << id;
+}
+
+} // namespace e2e
