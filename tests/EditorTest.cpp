@@ -162,14 +162,13 @@ TEST_F (EditorTest, RightClickOnAKnobOpensItsLearnMenuAndAControllerIsMappedToIt
 
     sendController (21, 100);
     int controller = 0, channel = 0;
-    ASSERT_TRUE (processor->midiLearn().getMappingFor ("attack", controller, channel));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->midiLearn().getMappingFor ("attack", controller, channel); }));
     EXPECT_EQ (controller, 21);
     EXPECT_EQ (channel, 1);
     EXPECT_TRUE (editor->learnBanner().contains ("CC 21 (channel 1)"));
 
     sendController (21, 0);
-    pump (200);
-    EXPECT_LT (value ("attack"), 0.05f);
+    EXPECT_TRUE (pumpUntil ([this] { return value ("attack") < 0.05f; })) << value ("attack");
 
     // The mapping is offered for forgetting in the same menu.
     const auto again = editor->learnMenuFor (control ("l_attack").controlSpec());
@@ -265,6 +264,13 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
     clickKey ("PRESET");
     pickInMenu (presets, { "User", "Warm" });
     EXPECT_FLOAT_EQ (value ("threshold"), saved);
+
+    // Stepping on from a user preset goes to the first program and applies it.
+    clickKey ("NEXT");
+    pump (50);
+    EXPECT_EQ (processor->getCurrentProgram(), processor->programOrder().front());
+    EXPECT_EQ (processor->presetDisplayName(), processor->getProgramName (processor->programOrder().front()).fromLastOccurrenceOf (" / ", false, false));
+    EXPECT_FLOAT_EQ (value ("threshold"), processor->parameterTree().getParameter ("threshold")->getDefaultValue());
 
     // A cancelled chooser changes nothing and says nothing.
     answer = juce::File();
