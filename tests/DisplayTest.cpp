@@ -376,3 +376,41 @@ TEST_F (DisplayTest, ParamReadoutsSkipUnknownParameters)
 }
 
 } // namespace
+
+namespace
+{
+/** Counts the repaints a component asks for, in place of the image cache JUCE would keep for it. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count, false; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++count, false; }
+    void releaseResources() override {}
+    int count = 0;
+};
+} // namespace
+
+TEST_F (DisplayTest, LevelDisplaysRepaintOnlyWhenTheirPictureChanges)
+{
+    // 20 s of one steady tick settles every ballistic; the readout texts, the needle and a
+    // history holding one value then stay as they are, so a repaint would only cost time.
+    for (int kind : { 0, 1, 2, 6 })
+    {
+        const auto display = makeDisplay (static_cast<DisplayKind> (kind), lnf, face);
+        display->setBounds (0, 0, 220, 150);
+        display->setVisible (true);
+        auto* counter = new RepaintCounter();
+        display->setCachedComponentImage (counter);
+        Tick steady, louder;
+        steady.with (-6.0f, -140.0f, -140.0f);
+        louder.with (-12.0f, -10.0f, -16.0f);
+        for (int i = 0; i < 600; ++i)
+            display->feed (steady());
+        counter->count = 0;
+        for (int i = 0; i < 30; ++i)
+            display->feed (steady());
+        EXPECT_EQ (counter->count, 0) << display->title;
+        display->feed (louder());
+        EXPECT_GT (counter->count, 0) << display->title;
+    }
+}

@@ -282,10 +282,27 @@ void DisplayUnit::feed (const UiFeed& feed)
     if (now != notice)
     {
         notice = now;
+        background = {};
         repaint (0, 0, getWidth(), static_cast<int> (std::ceil (screenArea().getY())));
     }
-    if (! controls.empty())
+    if (controls.empty())
+        return;
+    auto pills = pillTexts();
+    if (pills != shownPills)
+    {
+        shownPills = std::move (pills);
         repaint (stripArea().getSmallestIntegerContainer());
+    }
+}
+
+juce::StringArray DisplayUnit::pillTexts() const
+{
+    juce::StringArray texts;
+    for (const auto& c : controls)
+        if (c->pressStyle == 0)
+            if (auto* param = processor.parameterTree().getParameter (c->controlSpec().param))
+                texts.add (param->getCurrentValueAsText());
+    return texts;
 }
 
 void DisplayUnit::updateCurve (double sampleRate)
@@ -420,6 +437,7 @@ void DisplayUnit::setFinish (juce::Colour colour)
     const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
     const auto keep = [l] (float c) { return juce::jlimit (0.0f, 1.0f, l + (c - l) * 0.35f); };
     finish = juce::Colour::fromFloatRGBA (keep (r), keep (g), keep (b), 1.0f);
+    background = {};
     const auto ink = colour.getPerceivedBrightness() > 0.45f ? juce::Colours::black : juce::Colours::white;
     for (auto& c : controls)
     {
@@ -438,6 +456,7 @@ juce::String DisplayUnit::thdText() const
 
 void DisplayUnit::resized()
 {
+    background = {};
     const auto screen = screenArea();
     const auto row = screen.reduced (14.0f, 8.0f).withWidth (std::max (0.0f, screen.getWidth() - 28.0f))
                                                   .withHeight (std::max (0.0f, screen.getHeight() - 16.0f));

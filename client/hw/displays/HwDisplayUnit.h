@@ -125,10 +125,18 @@ private:
     void paintTraceKeys (juce::Graphics& g);
     void paintGlassWindow (juce::Graphics& g);
     void paintStrip (juce::Graphics& g);
+    /** Chassis and glass window, cached at the device scale they are drawn for. */
+    void paintBackground (juce::Graphics& g);
+    /** The value texts of the strip's knobs; a change of any repaints the strip. */
+    juce::StringArray pillTexts() const;
     juce::String thdText() const;
     void exchange (BasicProbeWorker<ProbeCurve>& probe, juce::String& lastKey, const juce::String& key,
                    const std::vector<float>& values, double sampleRate, bool reference,
                    const std::function<void (Curve)>& take);
+
+    juce::Image background;      ///< chassis and glass window; empty when they must be drawn anew
+    float backgroundScale = 0.0f;
+    juce::StringArray shownPills;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayUnit)
 };

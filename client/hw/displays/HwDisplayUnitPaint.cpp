@@ -14,10 +14,30 @@ juce::Colour DisplayUnit::chassisInk() const
 
 void DisplayUnit::paint (juce::Graphics& g)
 {
-    paintChassis (g);
+    paintBackground (g);
     paintTraceKeys (g);
-    paintGlassWindow (g);
     paintStrip (g);
+}
+
+void DisplayUnit::paintBackground (juce::Graphics& g)
+{
+    // The displays repaint many times a second and see through to the chassis and glass, whose
+    // gradients and grain cost far more than copying them from an image drawn once per size.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = std::max (1, juce::roundToInt (static_cast<float> (getWidth()) * scale));
+    const int h = std::max (1, juce::roundToInt (static_cast<float> (getHeight()) * scale));
+    if (background.isNull() || scale != backgroundScale || background.getWidth() != w || background.getHeight() != h)
+    {
+        background = juce::Image (juce::Image::ARGB, w, h, true);
+        backgroundScale = scale;
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (static_cast<float> (w) / static_cast<float> (std::max (1, getWidth())),
+                                                       static_cast<float> (h) / static_cast<float> (std::max (1, getHeight()))));
+        paintChassis (bg);
+        paintGlassWindow (bg);
+    }
+    g.drawImageTransformed (background, juce::AffineTransform::scale (static_cast<float> (std::max (1, getWidth())) / static_cast<float> (w),
+                                                                      static_cast<float> (std::max (1, getHeight())) / static_cast<float> (h)));
 }
 
 void DisplayUnit::paintChassis (juce::Graphics& g)

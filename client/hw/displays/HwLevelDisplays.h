@@ -43,6 +43,13 @@ public:
     float inDb = -120.0f;      ///< smoothed input RMS level, dBFS
     float outDb = -120.0f;     ///< smoothed output RMS level, dBFS
     double peakTime = 0.0;     ///< when peakGr was last set, ms of the high-resolution counter
+
+private:
+    /** Every text the display draws, in one string, to tell whether a tick changed the picture. */
+    juce::String shownText() const;
+    /** Repaints only when the drawn texts differ from the last repaint's. */
+    void repaintWhenChanged();
+    juce::String shown;
 };
 
 /** The last 6 seconds of gain reduction over bands of input and output peak level. */
@@ -66,6 +73,10 @@ public:
     int writeIndex = 0;              ///< the slot written next, also the oldest
     float scale = 20.0f;             ///< depth of the plot, dB
     float fixedRange = 0.0f;         ///< a fixed depth, or 0 for automatic
+
+private:
+    /** Ticks in a row that wrote what the tick before wrote; from length on, the whole ring is one value. */
+    int sameTicks = length - 1;
 };
 
 /** A VU needle meter showing input level, gain reduction or output level. */
@@ -92,6 +103,10 @@ public:
     int defaultMode = 1;        ///< the mode while the view property is absent
     float pos = 0.6857143f;     ///< needle position on the scale
     float vel = 0.0f;           ///< needle velocity, scale units per second
+
+private:
+    float shownPos = -1.0f;     ///< the needle position of the last repaint
+    int shownMode = -1;         ///< the mode of the last repaint
 };
 
 /** The last 8 seconds of input and output peak level and the threshold. */

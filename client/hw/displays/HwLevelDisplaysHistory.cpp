@@ -49,7 +49,10 @@ void GrHistoryDisplay::feed (const UiFeed& feed)
     if (feed.frameCount <= 0)
         return;
     const auto [pin, pout] = peakLevels (feed);
-    gr[static_cast<size_t> (writeIndex)] = deepestGr (feed);
+    const auto g = deepestGr (feed);
+    const auto newest = static_cast<size_t> ((writeIndex + length - 1) % length);
+    sameTicks = g == gr[newest] && pin == in[newest] && pout == out[newest] ? sameTicks + 1 : 0;
+    gr[static_cast<size_t> (writeIndex)] = g;
     in[static_cast<size_t> (writeIndex)] = pin;
     out[static_cast<size_t> (writeIndex)] = pout;
     writeIndex = (writeIndex + 1) % length;
@@ -58,7 +61,9 @@ void GrHistoryDisplay::feed (const UiFeed& feed)
         scale = fixedRange;
     else
         scale = std::min (0.0f, *std::min_element (gr.begin(), gr.end())) < -19.0f ? 40.0f : 20.0f;
-    repaint();
+    // A ring holding one value before and after the tick scrolls into the same picture.
+    if (sameTicks < length)
+        repaint();
 }
 
 std::vector<int> GrHistoryDisplay::marks() const

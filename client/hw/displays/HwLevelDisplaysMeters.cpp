@@ -88,6 +88,11 @@ void NeedleDisplay::feed (const UiFeed& feed)
             vel = std::min (vel, 0.0f);
         }
     }
+    // A needle that settled moves by less than a tenth of a pixel at its tip, even at zoom 2.
+    if (m == shownMode && std::abs (pos - shownPos) < 0.0002f)
+        return;
+    shownMode = m;
+    shownPos = pos;
     repaint();
 }
 

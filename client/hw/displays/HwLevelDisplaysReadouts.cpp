@@ -73,7 +73,7 @@ void ReadoutsDisplay::feed (const UiFeed& feed)
         return;
     if (! lines.empty())
     {
-        repaint();
+        repaintWhenChanged();
         return;
     }
 
@@ -106,6 +106,26 @@ void ReadoutsDisplay::feed (const UiFeed& feed)
         peakGr = grNow;
         peakTime = now;
     }
+    repaintWhenChanged();
+}
+
+juce::String ReadoutsDisplay::shownText() const
+{
+    juce::String text;
+    if (lines.empty())
+        text << levelText (grNow) << "|" << levelText (peakGr) << "|" << levelText (inDb) << "|" << levelText (outDb);
+    else
+        for (const auto& line : lines)
+            text << (line.text ? line.text() : juce::String()) << "|";
+    return modeLine ? text + "|" + modeLine() : text;
+}
+
+void ReadoutsDisplay::repaintWhenChanged()
+{
+    auto text = shownText();
+    if (text == shown)
+        return;
+    shown = std::move (text);
     repaint();
 }
 

@@ -43,8 +43,8 @@ void TransferDisplay::feed (const UiFeed& feed)
         dots[static_cast<size_t> (dotIndex)] = { in, out };
         dotIndex = (dotIndex + 1) % trailLength;
         dotCount = std::min (dotCount + 1, trailLength);
+        repaint();
     }
-    repaint();
 }
 
 void TransferDisplay::setCurve (Curve newCurve)
