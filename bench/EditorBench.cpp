@@ -149,6 +149,14 @@ void BM_EditorFirstFrame (benchmark::State& state)
 }
 BENCHMARK (BM_EditorFirstFrame)->Unit (benchmark::kMillisecond)->Iterations (20);
 
+// Percent of one core the message thread uses while the loop is pumped for measureMs.
+double messageThreadPercent()
+{
+    const auto cpu = threadCpuSeconds();
+    Window::pump (measureMs);
+    return 100.0 * (threadCpuSeconds() - cpu) / (measureMs / 1000.0);
+}
+
 // Message-thread CPU over three seconds of a showing window; range(0) is the zoom in percent,
 // range(1) whether the loop plays.
 void BM_EditorMessageThreadCpu (benchmark::State& state)
@@ -159,6 +167,10 @@ void BM_EditorMessageThreadCpu (benchmark::State& state)
         state.SkipWithError ("no display");
         return;
     }
+    // The pumping itself costs something: JUCE's dispatch loop polls every millisecond while it
+    // waits with a time limit, which a host's own loop does not. Measured with no window open,
+    // it is taken off so that editor_percent is what the window adds.
+    const auto harness = messageThreadPercent();
     w.open (static_cast<float> (state.range (0)) / 100.0f);
     std::unique_ptr<Player> player;
     if (state.range (1) != 0)
@@ -168,12 +180,10 @@ void BM_EditorMessageThreadCpu (benchmark::State& state)
     Window::pump (state.range (1) != 0 ? 1000 : 9000);
     double percent = 0.0;
     for (auto _ : state)
-    {
-        const auto cpu = threadCpuSeconds();
-        Window::pump (measureMs);
-        percent = 100.0 * (threadCpuSeconds() - cpu) / (measureMs / 1000.0);
-    }
+        percent = messageThreadPercent();
     state.counters["cpu_percent"] = percent;
+    state.counters["harness_percent"] = harness;
+    state.counters["editor_percent"] = percent - harness;
     player.reset();
     w.close();
 }
