@@ -14,6 +14,36 @@ int firstRowWithLaw (const unit::Table& table, const char* law)
             return i;
     return -1;
 }
+
+// The coupling filters' values for the channels processed together: one
+// double, or both channels' doubles side by side in one vector, so a stereo
+// pair runs through each step of the recursion at once.
+template <int Channels>
+struct ChannelLanes;
+
+template <>
+struct ChannelLanes<1>
+{
+    using Value = double;
+    static Value of (const double* perChannel) noexcept { return perChannel[0]; }
+    static Value load (float* const* samples, int i) noexcept { return samples[0][i]; }
+    static void store (float* const* samples, int i, Value v) noexcept { samples[0][i] = static_cast<float> (v); }
+    static double lane (Value v, int) noexcept { return v; }
+};
+
+template <>
+struct ChannelLanes<2>
+{
+    typedef double Value __attribute__ ((vector_size (2 * sizeof (double))));
+    static Value of (const double* perChannel) noexcept { return Value { perChannel[0], perChannel[1] }; }
+    static Value load (float* const* samples, int i) noexcept { return Value { samples[0][i], samples[1][i] }; }
+    static void store (float* const* samples, int i, Value v) noexcept
+    {
+        samples[0][i] = static_cast<float> (v[0]);
+        samples[1][i] = static_cast<float> (v[1]);
+    }
+    static double lane (Value v, int c) noexcept { return v[c]; }
+};
 } // namespace
 
 UnitLayer::UnitLayer (const unit::Table& t)
@@ -103,59 +133,67 @@ template <int Channels>
 void UnitLayer::processCoupled (int first, float* const* samples, int numSamples) noexcept
 {
     constexpr int lookahead = 8;
+    using Lanes = ChannelLanes<Channels>;
+    using Value = typename Lanes::Value;
 
-    CouplingFilter filters[static_cast<size_t> (Channels)];
-    double g[static_cast<size_t> (Channels)];
-    double drive[static_cast<size_t> (Channels)];
-    double powers[static_cast<size_t> (Channels)][lookahead + 1];
+    // Each channel's coefficients, then as lanes.
+    constexpr auto lanes = static_cast<size_t> (Channels);
+    double b0s[lanes], b1s[lanes], a1s[lanes], drives[lanes], gains[lanes], states[lanes];
+    double powerOf[lookahead + 1][lanes];
     for (int c = 0; c < Channels; ++c)
     {
-        filters[c] = coupling[first + c];
-        g[c] = gain[first + c];
-        const auto& f = filters[c];
-        drive[c] = f.b1 - f.a1 * f.b0;
-        powers[c][0] = 1.0;
+        const auto& f = coupling[first + c];
+        b0s[c] = f.b0;
+        b1s[c] = f.b1;
+        a1s[c] = f.a1;
+        drives[c] = f.b1 - f.a1 * f.b0;
+        gains[c] = gain[first + c];
+        states[c] = f.state;
+        powerOf[0][c] = 1.0;
         for (int k = 1; k <= lookahead; ++k)
-            powers[c][k] = powers[c][k - 1] * -f.a1;
+            powerOf[k][c] = powerOf[k - 1][c] * -f.a1;
     }
+    const Value b0 = Lanes::of (b0s), b1 = Lanes::of (b1s), a1 = Lanes::of (a1s);
+    const Value drive = Lanes::of (drives), g = Lanes::of (gains);
+    Value powers[lookahead + 1];
+    for (int k = 0; k <= lookahead; ++k)
+        powers[k] = Lanes::of (powerOf[k]);
+    Value state = Lanes::of (states);
 
     int i = 0;
     for (; i + lookahead <= numSamples; i += lookahead)
-        for (int c = 0; c < Channels; ++c)
+    {
+        Value x[lookahead], own[lookahead];
+        Value sum {};
+        for (int j = 0; j < lookahead; ++j)
         {
-            auto& f = filters[c];
-            float* x = samples[c] + i;
-            double own[lookahead];
-            double sum = 0.0;
-            for (int j = 0; j < lookahead; ++j)
-            {
-                sum = drive[c] * x[j] - f.a1 * sum;
-                own[j] = sum;
-            }
-            double before = f.state;
-            for (int j = 0; j < lookahead; ++j)
-            {
-                const double output = x[j] * f.b0 + before;
-                before = own[j] + powers[c][j + 1] * f.state;
-                x[j] = static_cast<float> (g[c] * output);
-            }
-            f.state = before;
+            x[j] = Lanes::load (samples, i + j);
+            sum = drive * x[j] - a1 * sum;
+            own[j] = sum;
         }
+        Value before = state;
+        for (int j = 0; j < lookahead; ++j)
+        {
+            const Value output = x[j] * b0 + before;
+            before = own[j] + powers[j + 1] * state;
+            Lanes::store (samples, i + j, g * output);
+        }
+        state = before;
+    }
 
     for (; i < numSamples; ++i)
-        for (int c = 0; c < Channels; ++c)
-        {
-            auto& f = filters[c];
-            const double input = samples[c][i];
-            const double output = input * f.b0 + f.state;
-            f.state = (input * f.b1) - (output * f.a1);
-            samples[c][i] = static_cast<float> (g[c] * output);
-        }
+    {
+        const Value input = Lanes::load (samples, i);
+        const Value output = input * b0 + state;
+        state = (input * b1) - (output * a1);
+        Lanes::store (samples, i, g * output);
+    }
 
     for (int c = 0; c < Channels; ++c)
     {
-        juce::dsp::util::snapToZero (filters[c].state);
-        coupling[first + c].state = filters[c].state;
+        double settled = Lanes::lane (state, c);
+        juce::dsp::util::snapToZero (settled);
+        coupling[first + c].state = settled;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace quillmoor::hw
 {
@@ -75,11 +76,15 @@ Processor::Processor (UnitSpec unitSpec)
     unitPort = spec.makePort();
 
     for (const auto& p : spec.params)
+    {
         params.push_back (tree.getParameter (p.id));
+        rawValues.push_back (tree.getRawParameterValue (p.id));
+    }
     bypass = tree.getParameter (bypassId);
     if (const auto& keySwitch = this->unitSpec().sideChainParam; keySwitch.isNotEmpty())
         sideChainSwitch = tree.getParameter (keySwitch);
     values.assign (spec.params.size(), 0.0f);
+    valuesReadFrom.assign (spec.params.size(), std::numeric_limits<float>::quiet_NaN());
 
     const int latency = unitPort->latencySamples();
     setLatencySamples (latency);
@@ -124,8 +129,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     {
         if (unitPort->applyBeforePrepare())
         {
-            for (size_t i = 0; i < params.size(); ++i)
-                values[i] = params[i]->getValue();
+            readParameterValues();
             unitPort->apply (values.data());
         }
         unitPort->prepare (sampleRate, maximumExpectedSamplesPerBlock);
@@ -338,10 +342,24 @@ Processor::Key Processor::Key::from (int offset) const noexcept
     return { left + offset, right + offset, first, beyondBuses };
 }
 
-void Processor::applyParameters() noexcept
+// Normalising a value costs a trip through its range; the parameter's plain
+// value, read first, tells whether it moved since the last block.
+void Processor::readParameterValues() noexcept
 {
     for (size_t i = 0; i < params.size(); ++i)
-        values[i] = params[i]->getValue();
+    {
+        const float plain = rawValues[i]->load (std::memory_order_relaxed);
+        if (plain != valuesReadFrom[i])
+        {
+            valuesReadFrom[i] = plain;
+            values[i] = params[i]->getValue();
+        }
+    }
+}
+
+void Processor::applyParameters() noexcept
+{
+    readParameterValues();
     unitPort->apply (values.data());
 
     // Hosts restore state after preparing, so the port learns the user's

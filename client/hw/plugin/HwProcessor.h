@@ -197,6 +197,7 @@ private:
     static BusesProperties busesOf (const UnitSpec& unit);
     Key sideChainKey (const juce::AudioBuffer<float>& buffer) const noexcept;
     void applyParameters() noexcept;
+    void readParameterValues() noexcept;
     void settleIfPending() noexcept;
     void runPort (float* left, float* right, Key key, int numSamples) noexcept;
     void processMono (float* left, Key key, int numSamples) noexcept;
@@ -217,6 +218,8 @@ private:
     juce::RangedAudioParameter* sideChainSwitch = nullptr;
     std::atomic<bool> keyReached { false };   // the last block had a side-chain input
     std::vector<float> values;
+    std::vector<std::atomic<float>*> rawValues;   // each parameter's plain value, as the tree keeps it
+    std::vector<float> valuesReadFrom;            // the plain values `values` were normalised from
     std::vector<float> scratch;
     std::vector<float> dryRing;
     int dryLength = 0;
