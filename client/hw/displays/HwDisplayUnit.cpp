@@ -67,6 +67,7 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& faceHost, const LookAndFeel& l
                           const std::vector<DisplayKind>& kinds)
     : processor (p), host (faceHost), lnf (look), finish (look.theme.panel)
 {
+    setOpaque (true);
     const auto& face = processor.unitSpec().face;
     juce::StringArray captions;
     bool hasHistory = false, hasHarmonics = false, needsSine = false;
@@ -453,6 +454,10 @@ juce::String DisplayUnit::thdText() const
         return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93"));
     return juce::String (capture.thdPercent, capture.thdPercent < 10.0f ? 2 : 1) + " %";
 }
+
+void DisplayUnit::moved() { background = {}; }
+
+void DisplayUnit::parentSizeChanged() { background = {}; }
 
 void DisplayUnit::resized()
 {

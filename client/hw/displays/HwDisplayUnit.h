@@ -80,6 +80,9 @@ public:
     void setFinish (juce::Colour colour);
 
     void resized() override;
+    /** The cached background holds the parent's paint around the chassis: a move or a new parent size redraws it. */
+    void moved() override;
+    void parentSizeChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -121,6 +124,7 @@ private:
     void addOffPanelControl (const juce::String& id);
     void layoutControls();
     juce::Colour chassisInk() const;
+    void paintSurroundings (juce::Graphics& g);
     void paintChassis (juce::Graphics& g);
     void paintTraceKeys (juce::Graphics& g);
     void paintGlassWindow (juce::Graphics& g);
@@ -134,7 +138,7 @@ private:
                    const std::vector<float>& values, double sampleRate, bool reference,
                    const std::function<void (Curve)>& take);
 
-    juce::Image background;      ///< chassis and glass window; empty when they must be drawn anew
+    juce::Image background;      ///< surroundings, chassis and glass window; empty when they must be drawn anew
     float backgroundScale = 0.0f;
     juce::StringArray shownPills;
 

@@ -33,11 +33,25 @@ void DisplayUnit::paintBackground (juce::Graphics& g)
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (static_cast<float> (w) / static_cast<float> (std::max (1, getWidth())),
                                                        static_cast<float> (h) / static_cast<float> (std::max (1, getHeight()))));
+        paintSurroundings (bg);
         paintChassis (bg);
         paintGlassWindow (bg);
     }
     g.drawImageTransformed (background, juce::AffineTransform::scale (static_cast<float> (std::max (1, getWidth())) / static_cast<float> (w),
                                                                       static_cast<float> (std::max (1, getHeight())) / static_cast<float> (h)));
+}
+
+// The unit is opaque, so that its displays' many repaints a second stop at
+// it instead of repainting the window behind; what the window shows around
+// the chassis's rounded corners is drawn here, into the cached image.
+void DisplayUnit::paintSurroundings (juce::Graphics& g)
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (-getPosition());
+    parent->paint (g);
 }
 
 void DisplayUnit::paintChassis (juce::Graphics& g)
