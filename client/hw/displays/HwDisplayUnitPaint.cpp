@@ -28,7 +28,8 @@ void DisplayUnit::paintBackground (juce::Graphics& g)
     const int h = std::max (1, juce::roundToInt (static_cast<float> (getHeight()) * scale));
     if (background.isNull() || scale != backgroundScale || background.getWidth() != w || background.getHeight() != h)
     {
-        background = juce::Image (juce::Image::ARGB, w, h, true);
+        // Opaque, so copying it needs no blending.
+        background = juce::Image (juce::Image::RGB, w, h, true);
         backgroundScale = scale;
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (static_cast<float> (w) / static_cast<float> (std::max (1, getWidth())),

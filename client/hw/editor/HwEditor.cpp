@@ -358,8 +358,16 @@ void Editor::setScaleFactor (float newScale)
     resized();
 }
 
+// The content covers the window but for the rounding of a zoom; being
+// scaled, JUCE paints the editor beneath it on every repaint, so the editor
+// fills only the whole pixels the content leaves uncovered.
 void Editor::paint (juce::Graphics& g)
 {
+    const auto covered = content.getBounds().toFloat().transformedBy (content.getTransform());
+    const auto inward = [] (float edge, bool up) { return static_cast<int> (up ? std::ceil (edge) : std::floor (edge)); };
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (inward (covered.getX(), true), inward (covered.getY(), true),
+                                                                   inward (covered.getRight(), false),
+                                                                   inward (covered.getBottom(), false)));
     g.fillAll (theme.window);
 }
 
