@@ -1,4 +1,4 @@
-#include "StandaloneApp.h"
+#include "EditorWindow.h"
 
 #include "HwCorvaneCompResources.h"
 #include "HwCorvaneCompUnit.h"
@@ -12,11 +12,6 @@ namespace e2e
 
 namespace
 {
-// The Standalone window's frame around the editor: its title bar and the
-// notice that audio input is muted above, a thin border elsewhere.
-constexpr int frameTop = 60;
-constexpr int frameSide = 4;
-
 // The editor's design width, and where the faceplate sits in it (art pixels to design points).
 constexpr double designWidth = 1200.0;
 const juce::Point<float> faceOrigin { 24.0f, 70.0f };
@@ -37,60 +32,36 @@ struct KeySlot
 constexpr KeySlot rightKeys[] = { { "HELP", 30, 4 },  { "SETTINGS", 30, 20 }, { "MIDI", 64, 10 }, { "VIEW", 36, 20 },
                                   { "REDO", 34, 4 },  { "UNDO", 34, 20 },     { "COPY", 46, 4 },  { "B", 34, 4 },
                                   { "A", 34, 0 } };
-
-juce::File settingsFile (const juce::File& home)
-{
-    return home.getChildFile (".config").getChildFile ("QM-K7 Corvane Comp.settings");
-}
-
-// The plug-in state inside the saved settings: JUCE's binary wrapper (a magic number and a length) around XML.
-std::unique_ptr<juce::XmlElement> savedState (const juce::File& home)
-{
-    const auto settings = juce::XmlDocument::parse (settingsFile (home));
-    if (settings == nullptr)
-        return nullptr;
-    juce::MemoryBlock block;
-    for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
-        if (value->getStringAttribute ("name") == "filterState")
-            block.fromBase64Encoding (value->getStringAttribute ("val"));
-    if (block.getSize() < 8 || block.getBitRange (0, 32) != 0x21324356)
-        return nullptr;
-    const auto length = static_cast<size_t> (block.getBitRange (32, 32));
-    if (length + 8 > block.getSize())
-        return nullptr;
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
-                                                             static_cast<int> (length)));
-}
 } // namespace
 
-void StandaloneApp::SetUp()
+void EditorWindow::SetUp()
 {
     home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getChildFile ("qm-e2e-" + juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               .getChildFile ("qm-e2e-" + juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name())
+                                                .replaceCharacter ('/', '-'));
     home.deleteRecursively();
     home.createDirectory();
     launch();
 }
 
-void StandaloneApp::TearDown()
+void EditorWindow::TearDown()
 {
     app.reset();
     if (! HasFailure())
         home.deleteRecursively();
 }
 
-void StandaloneApp::launch()
+void EditorWindow::launch()
 {
     juce::StringPairArray environment;
     environment.set ("HOME", home.getFullPathName());
     environment.set ("DISPLAY", session().displayName());
-    app = std::make_unique<Program> (juce::StringArray { standalonePath().getFullPathName() }, environment,
-                                     home.getChildFile ("app.log"));
-    ASSERT_GT (app->id(), 0) << "the application did not start";
+    app = std::make_unique<Program> (command(), environment, home.getChildFile ("app.log"));
+    ASSERT_GT (app->id(), 0) << "the program did not start";
     window = session().windowOf (app->id());
-    ASSERT_NE (window.id, 0u) << "the application showed no window";
+    ASSERT_NE (window.id, 0u) << "the program showed no window";
     // The top-left corner leaves room for the window at twice its size.
-    // The application may still be placing its window when it first shows, so the move is repeated until it holds.
+    // The program may still be placing its window when it first shows, so the move is repeated until it holds.
     ASSERT_TRUE (waitUntil ([this]
                             {
                                 if (session().placeOf (window.id).bounds.getPosition().isOrigin())
@@ -106,7 +77,7 @@ void StandaloneApp::launch()
         << "the window never settled";
 }
 
-void StandaloneApp::closeWindow()
+void EditorWindow::closeWindow()
 {
     // What a window manager sends when the user clicks the close box; it travels
     // behind every input event sent before it.
@@ -122,33 +93,10 @@ void StandaloneApp::closeWindow()
     XSendEvent (display, window.id, False, NoEventMask, &event);
     XSync (display, False);
     XCloseDisplay (display);
-    EXPECT_EQ (app->waitForExit (15000), 0) << "the application did not end after its window was closed";
+    EXPECT_EQ (app->waitForExit (15000), 0) << "the program did not end after its window was closed";
 }
 
-Values StandaloneApp::savedValues() const
-{
-    Values values;
-    const auto state = savedState (home);
-    if (state == nullptr)
-        return values;
-    // The current parameters; the compare slot's copy sits further down, under COMPARE.
-    std::function<void (const juce::XmlElement&)> collect = [&] (const juce::XmlElement& e)
-    {
-        for (auto* child : e.getChildIterator())
-        {
-            if (child->hasTagName ("COMPARE"))
-                continue;
-            if (child->hasTagName ("PARAM"))
-                values.emplace (child->getStringAttribute ("id"), static_cast<float> (child->getDoubleAttribute ("value")));
-            else
-                collect (*child);
-        }
-    };
-    collect (*state);
-    return values;
-}
-
-Values StandaloneApp::defaults()
+Values EditorWindow::defaults()
 {
     Values values;
     for (const auto& p : hwcorvanecomp::makeUnit().params)
@@ -157,25 +105,24 @@ Values StandaloneApp::defaults()
     return values;
 }
 
-juce::Rectangle<int> StandaloneApp::editorArea() const
+juce::Rectangle<int> EditorWindow::editorArea() const
 {
-    const auto place = session().placeOf (window.id);
-    return place.bounds.withTrimmedTop (frameTop).reduced (frameSide, 0).withTrimmedBottom (frameSide);
+    return frame().subtractedFrom (session().placeOf (window.id).bounds);
 }
 
-double StandaloneApp::zoom() const
+double EditorWindow::zoom() const
 {
     return editorArea().getWidth() / designWidth;
 }
 
-juce::Point<int> StandaloneApp::screenPoint (juce::Point<float> design) const
+juce::Point<int> EditorWindow::screenPoint (juce::Point<float> design) const
 {
     const auto area = editorArea();
     const auto z = static_cast<float> (zoom());
     return { area.getX() + juce::roundToInt (design.x * z), area.getY() + juce::roundToInt (design.y * z) };
 }
 
-juce::Point<int> StandaloneApp::controlCentre (const juce::String& controlId) const
+juce::Point<int> EditorWindow::controlCentre (const juce::String& controlId) const
 {
     const auto layout = juce::JSON::parse (hwcorvanecomp::resource ("controls.json"));
     for (const auto& control : *layout["controls"].getArray())
@@ -188,14 +135,14 @@ juce::Point<int> StandaloneApp::controlCentre (const juce::String& controlId) co
     return {};
 }
 
-juce::Rectangle<int> StandaloneApp::faceplateArea() const
+juce::Rectangle<int> EditorWindow::faceplateArea() const
 {
     const auto topLeft = screenPoint (faceOrigin);
     const auto z = zoom();
     return { topLeft.x, topLeft.y, juce::roundToInt (1152.0 * z), juce::roundToInt (584.0 * artToDesign * z) };
 }
 
-void StandaloneApp::chooseWindowSize (int percent)
+void EditorWindow::chooseWindowSize (int percent)
 {
     const int sizes[] = { 75, 100, 125, 150, 200 };
     const auto index = static_cast<int> (std::find (std::begin (sizes), std::end (sizes), percent) - std::begin (sizes));
@@ -213,7 +160,7 @@ void StandaloneApp::chooseWindowSize (int percent)
     ASSERT_TRUE (waitForStill());
 }
 
-juce::Point<int> StandaloneApp::keyCentre (const juce::String& key) const
+juce::Point<int> EditorWindow::keyCentre (const juce::String& key) const
 {
     auto right = static_cast<float> (designWidth) - sideMargin;
     for (const auto& slot : rightKeys)
@@ -226,39 +173,39 @@ juce::Point<int> StandaloneApp::keyCentre (const juce::String& key) const
     return {};
 }
 
-bool StandaloneApp::drag (juce::Point<int> from, juce::Point<int> to, const juce::String& keysHeld) const
+bool EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, const juce::String& keysHeld) const
 {
     return dragMouse (from, to, keysHeld) && park();
 }
 
-bool StandaloneApp::click (juce::Point<int> at, int button, int times) const
+bool EditorWindow::click (juce::Point<int> at, int button, int times) const
 {
     return clickAt (at, button, times) && park();
 }
 
-bool StandaloneApp::park() const
+bool EditorWindow::park() const
 {
     const auto bar = session().placeOf (window.id).bounds.getPosition() + juce::Point<int> (300, 12);
     return xdo ("mousemove " + juce::String (bar.x) + " " + juce::String (bar.y));
 }
 
-juce::Image StandaloneApp::grabEditor() const
+juce::Image EditorWindow::grabEditor() const
 {
     return session().grab (editorArea());
 }
 
-juce::Image StandaloneApp::grabFace() const
+juce::Image EditorWindow::grabFace() const
 {
     return session().grab (faceplateArea());
 }
 
-juce::Image StandaloneApp::grabTop() const
+juce::Image EditorWindow::grabTop() const
 {
     const auto area = editorArea();
     return session().grab (area.withHeight (juce::roundToInt (topHeight * zoom())));
 }
 
-bool StandaloneApp::waitForStill (int timeoutMs) const
+bool EditorWindow::waitForStill (int timeoutMs) const
 {
     auto last = grabTop();
     int stillFor = 0;
@@ -272,7 +219,7 @@ bool StandaloneApp::waitForStill (int timeoutMs) const
                       timeoutMs);
 }
 
-bool StandaloneApp::waitForChangeFrom (const juce::Image& before, int timeoutMs) const
+bool EditorWindow::waitForChangeFrom (const juce::Image& before, int timeoutMs) const
 {
     return waitUntil ([&] { return ! samePicture (grabTop(), before); }, timeoutMs) && waitForStill (timeoutMs);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The product's Standalone application started on the tests' X server with a
-// home folder of its own, its window found and driven with real X input, and
-// the settings it saves on closing read back.
+// A program that shows the product's editor in a window of its own (the
+// Standalone application, or a host with the plug-in), started on the tests'
+// X server with a home folder of its own, its window found, its controls
+// located and driven with real X input, and what it shows grabbed.
 
 #include "XSession.h"
 
@@ -13,28 +14,35 @@
 namespace e2e
 {
 
-/** The X server of this run, and the application under test; set by the main before the tests run. */
+/** The X server of this run, and the programs and bundles under test; set by the main before the tests run. */
 XSession& session();
 juce::File standalonePath();
+juce::File qmhostPath();
+juce::File vst3Path();
+juce::File lv2Path();
 
 /** Parameter values by id, in the parameters' own units (dial 0 to 11, switch 0 or 1). */
 using Values = std::map<juce::String, float>;
 
-/** A Standalone application of the product for one test, with a clean home folder. */
-class StandaloneApp : public ::testing::Test
+/** A program showing the product's editor for one test, with a clean home folder. The programs differ
+    only in how they are started and in the frame their window draws around the editor. */
+class EditorWindow : public ::testing::Test
 {
 protected:
+    /** The command that starts the program. */
+    virtual juce::StringArray command() const = 0;
+
+    /** What the program's window draws around the editor, in screen pixels. */
+    virtual juce::BorderSize<int> frame() const = 0;
+
     void SetUp() override;
     void TearDown() override;
 
-    /** Starts the application and waits for its window to show the editor. */
+    /** Starts the program and waits for its window to show the editor. */
     void launch();
 
-    /** Closes the window as a window manager's close box does, and waits for the application to end. */
+    /** Closes the window as a window manager's close box does, and waits for the program to end. */
     void closeWindow();
-
-    /** The parameter values in the settings the application saved when it closed. */
-    Values savedValues() const;
 
     /** Every parameter's default, the host's bypass (off) included. */
     static Values defaults();
