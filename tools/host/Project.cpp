@@ -30,7 +30,7 @@ bool decodeBase64 (const juce::String& text, juce::MemoryBlock& out)
 {
     const auto compact = text.removeCharacters (" \t\r\n");
     juce::MemoryOutputStream decoded (out, false);
-    if (compact.isEmpty() || ! juce::Base64::convertFromBase64 (decoded, compact))
+    if (! juce::Base64::convertFromBase64 (decoded, compact))
         return false;
     decoded.flush();
     return juce::Base64::toBase64 (out.getData(), out.getSize()) == compact;
@@ -100,10 +100,11 @@ ProjectRead readProject (const juce::File& file, const PluginIdentity& expected)
     if (! project.plugin.sameAs (expected))
         return refused (file, "was saved with " + project.plugin.describe() + ", not with " + expected.describe() + ".");
 
+    // An empty state is what a plug-in without one saves; only a missing element is a fault.
     const auto* state = xml->getChildByName (stateTag);
-    if (state == nullptr || state->getAllSubText().trim().isEmpty())
+    if (state == nullptr)
         return refused (file, "is incomplete: it holds no plug-in state.");
-    if (! decodeBase64 (state->getAllSubText(), project.state))
+    if (state->getAllSubText().trim().isNotEmpty() && ! decodeBase64 (state->getAllSubText(), project.state))
         return refused (file, "is damaged: its plug-in state is not valid base64.");
 
     if (const auto* parameters = xml->getChildByName (parametersTag))

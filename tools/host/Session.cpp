@@ -174,7 +174,7 @@ int runSession (Arguments& args)
     auto& plugin = *created.instance;
     if (! useChannels (plugin, 2))
         return fail ("The plug-in takes no stereo layout.");
-    if (restored.has_value())
+    if (restored.has_value() && ! restored->state.isEmpty())
         plugin.setStateInformation (restored->state.getData(), static_cast<int> (restored->state.getSize()));
 
     plugin.setNonRealtime (false);

@@ -75,6 +75,17 @@ TEST_F (ProjectFile, WhatIsSavedComesBackAndReplacesTheOldProject)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
 }
 
+TEST_F (ProjectFile, APlugInWithoutStateSavesAProjectThatOpensAgain)
+{
+    const auto file = folder.getChildFile ("song.xml");
+    auto project = sampleProject();
+    project.state.reset();
+    ASSERT_TRUE (writeProject (file, project).ok);
+    const auto read = readProject (file, corvane);
+    ASSERT_TRUE (read.ok) << read.message;
+    EXPECT_TRUE (read.project.state.isEmpty());
+}
+
 TEST_F (ProjectFile, ASaveThatCannotBeWrittenSaysSo)
 {
     const auto gone = folder.getChildFile ("gone").getChildFile ("song.xml");
@@ -101,7 +112,6 @@ TEST_F (ProjectFile, WhatIsNotAProjectOfThisPlugInIsRefusedInOneSentence)
         { "no uid", projectText (R"(<PLUGIN format="VST3" name="QM-K7 Corvane Comp"/>)", goodState),
           "does not say which plug-in" },
         { "no state", projectText (goodPlugin, {}), "holds no plug-in state" },
-        { "empty state", projectText (goodPlugin, "<STATE> </STATE>"), "holds no plug-in state" },
         { "stray character", projectText (goodPlugin, "<STATE>QU$D</STATE>"), "not valid base64" },
         { "cut short", projectText (goodPlugin, "<STATE>QUJDRA</STATE>"), "not valid base64" },
         { "padding inside", projectText (goodPlugin, "<STATE>QQ==QUJD</STATE>"), "not valid base64" },
