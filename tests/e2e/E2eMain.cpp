@@ -27,8 +27,9 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     for (int i = 1; i + 1 < argc; ++i)
-        for (auto [option, path] : { std::pair { "--standalone", &e2e::theStandalone }, std::pair { "--qmhost", &e2e::theQmhost },
-                                     std::pair { "--vst3", &e2e::theVst3 }, std::pair { "--lv2", &e2e::theLv2 } })
+        for (auto [option, path] : { std::pair { "--standalone", &e2e::theStandalone },
+                                     std::pair { "--qmhost", &e2e::theQmhost }, std::pair { "--vst3", &e2e::theVst3 },
+                                     std::pair { "--lv2", &e2e::theLv2 } })
             if (juce::String (argv[i]) == option)
                 *path = juce::File (juce::String (argv[i + 1]));
 
@@ -43,8 +44,9 @@ int main (int argc, char** argv)
         std::cout << "e2e: skipped, no X server could be started: " << whyNot << "\n";
         return skipped;
     }
-    for (auto [what, path] : { std::pair { "the Standalone application", e2e::theStandalone }, std::pair { "qmhost", e2e::theQmhost },
-                               std::pair { "the VST3", e2e::theVst3 }, std::pair { "the LV2", e2e::theLv2 } })
+    for (auto [what, path] : { std::pair { "the Standalone application", e2e::theStandalone },
+                               std::pair { "qmhost", e2e::theQmhost }, std::pair { "the VST3", e2e::theVst3 },
+                               std::pair { "the LV2", e2e::theLv2 } })
         if (! path.exists())
         {
             std::cout << "e2e: " << what << " is not at " << path.getFullPathName() << "\n";

@@ -51,14 +51,15 @@ protected:
     {
         Values values;
         const auto params = hwcorvanecomp::makeUnit().params;
-        forEachListed ([&] (const juce::XmlElement& p)
+        forEachListed ([&] (const juce::XmlElement& element)
                        {
-                           const auto name = p.getStringAttribute ("name");
-                           const auto normalised = static_cast<float> (p.getDoubleAttribute ("normalised"));
-                           const auto spec = std::find_if (params.begin(), params.end(), [&] (auto& s) { return s.name == name; });
+                           const auto name = element.getStringAttribute ("name");
+                           const auto normalised = static_cast<float> (element.getDoubleAttribute ("normalised"));
+                           const auto param = std::find_if (params.begin(), params.end(),
+                                                            [&] (auto& candidate) { return candidate.name == name; });
                            // An LV2 lists the host's bypass twice: JUCE's and the one LV2 designates; the first counts.
-                           if (spec != params.end())
-                               values.emplace (spec->id, spec->makeRange().convertFrom0to1 (normalised));
+                           if (param != params.end())
+                               values.emplace (param->id, param->makeRange().convertFrom0to1 (normalised));
                            else if (name == "Bypass")
                                values.emplace ("bypass", normalised);
                            else
@@ -111,8 +112,9 @@ TEST_P (HostSession, SavesWhatTheUserDidAndReopensOnIt)
     launch();
     const auto reopened = grabFace();
     EXPECT_LE (pixelsApart (reopened, face), samePanel)
-        << "the reopened project shows the same panel; see " << keepPicture (face, juce::String ("session-") + GetParam()).getFullPathName()
-        << " and " << keepPicture (reopened, juce::String ("session-reopened-") + GetParam()).getFullPathName();
+        << "the reopened project shows the same panel; see "
+        << keepPicture (face, juce::String ("session-") + GetParam()).getFullPathName() << " and "
+        << keepPicture (reopened, juce::String ("session-reopened-") + GetParam()).getFullPathName();
     closeWindow();
     EXPECT_EQ (listed(), first) << "closing the window untouched keeps every value";
 
@@ -127,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostSession, ::testing::Values ("VST3", "LV2"
 
 TEST (HostSessionProject, OneItCannotReadIsRefusedInOneLineAndLeftAsItWas)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qm-e2e-unreadable-project");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qm-e2e-unreadable-project");
     folder.deleteRecursively();
     folder.createDirectory();
     const struct
@@ -138,7 +141,8 @@ TEST (HostSessionProject, OneItCannotReadIsRefusedInOneLineAndLeftAsItWas)
     } cases[] = {
         { "not XML", "verse, chorus, verse", "cannot be read as XML." },
         { "saved with the LV2",
-          R"(<QMHOST_PROJECT><PLUGIN format="LV2" name="QM-K7 Corvane Comp" uid="00000001"/><STATE>QUJD</STATE></QMHOST_PROJECT>)",
+          R"(<QMHOST_PROJECT><PLUGIN format="LV2" name="QM-K7 Corvane Comp" uid="00000001"/>)"
+          R"(<STATE>QUJD</STATE></QMHOST_PROJECT>)",
           "was saved with QM-K7 Corvane Comp (LV2), not with QM-K7 Corvane Comp (VST3)." },
     };
     for (const auto& c : cases)
@@ -154,8 +158,8 @@ TEST (HostSessionProject, OneItCannotReadIsRefusedInOneLineAndLeftAsItWas)
         const auto status = qmhost.waitForExit (15000);
         EXPECT_TRUE (status > 0 && status < 128) << c.what << ": exit status " << status;
         const auto said = log.loadFileAsString();
-        EXPECT_TRUE (said.startsWith ("qmhost: \"" + file.getFullPathName() + "\" ") && said.endsWith (juce::String (c.says) + "\n")
-                     && said.indexOfChar ('\n') == said.length() - 1)
+        EXPECT_TRUE (said.startsWith ("qmhost: \"" + file.getFullPathName() + "\" ")
+                     && said.endsWith (juce::String (c.says) + "\n") && said.indexOfChar ('\n') == said.length() - 1)
             << c.what << ": " << said;
         EXPECT_EQ (file.loadFileAsString(), c.text) << c.what << ": the project was changed";
     }
