@@ -74,7 +74,7 @@ void EditorWindow::launch()
         << "the window did not move to the screen's corner";
     ASSERT_TRUE (waitUntil ([this] { return grabTop().getPixelAt (20, 20).getBrightness() > 0.0f && waitForStill (2000); },
                             10000))
-        << "the window never settled";
+        << "the window never settled; see " << keepPicture (grabEditor(), "never-settled").getFullPathName();
 }
 
 void EditorWindow::closeWindow()

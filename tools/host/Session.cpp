@@ -9,6 +9,7 @@
 #include "Parameters.h"
 #include "PluginSource.h"
 #include "Project.h"
+#include "WindowShot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -128,7 +129,14 @@ private:
     {
         if (endRequested.load())
             closeButtonPressed();
+        // While the plug-in's window settles in, it is asked to draw now and then (see redrawEmbeddedWindows).
+        if (++ticks % redrawEveryTicks == 0 && ticks <= redrawForTicks)
+            redrawEmbeddedWindows (*this);
     }
+
+    static constexpr int redrawEveryTicks = 10;
+    static constexpr int redrawForTicks = 100;
+    int ticks = 0;
 };
 
 Project projectOf (juce::AudioPluginInstance& plugin, const PluginSource& source)
