@@ -139,6 +139,27 @@ private:
     int ticks = 0;
 };
 
+// Runs the audio and shows the editor until the window is closed or a signal ends the session;
+// false when the plug-in has no editor.
+bool runUntilClosed (juce::AudioPluginInstance& plugin, const SessionRequest& request, const juce::String& title)
+{
+    plugin.setNonRealtime (false);
+    plugin.prepareToPlay (request.rate, request.blockSize);
+    bool shown = false;
+    {
+        AudioPump pump (plugin, request.rate, request.blockSize);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        if (editor != nullptr)
+        {
+            SessionWindow window (title, *editor);
+            juce::MessageManager::getInstance()->runDispatchLoop();
+            shown = true;
+        }
+    }
+    plugin.releaseResources();
+    return shown;
+}
+
 Project projectOf (juce::AudioPluginInstance& plugin, const PluginSource& source)
 {
     Project project { identityOf (source), source.bundle().getFullPathName(), {}, {} };
@@ -162,13 +183,13 @@ int runSession (Arguments& args)
         return fail (opened.message);
     const auto& source = *opened.source;
 
-    std::optional<Project> restored;
+    juce::MemoryBlock restoredState;
     if (request.project.exists())
     {
         auto read = readProject (request.project, identityOf (source));
         if (! read.ok)
             return fail (read.message);
-        restored = std::move (read.project);
+        restoredState = std::move (read.project.state);
     }
 
     // Before anything talks to the display: JUCE reads the atoms once, when it connects.
@@ -182,22 +203,11 @@ int runSession (Arguments& args)
     auto& plugin = *created.instance;
     if (! useChannels (plugin, 2))
         return fail ("The plug-in takes no stereo layout.");
-    if (restored.has_value() && ! restored->state.isEmpty())
-        plugin.setStateInformation (restored->state.getData(), static_cast<int> (restored->state.getSize()));
+    if (! restoredState.isEmpty())
+        plugin.setStateInformation (restoredState.getData(), static_cast<int> (restoredState.getSize()));
 
-    plugin.setNonRealtime (false);
-    plugin.prepareToPlay (request.rate, request.blockSize);
-    {
-        AudioPump pump (plugin, request.rate, request.blockSize);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
-        if (editor == nullptr)
-            return fail ("The plug-in made no editor.");
-        {
-            SessionWindow window (request.project.getFileName() + " - " + identityOf (source).describe(), *editor);
-            juce::MessageManager::getInstance()->runDispatchLoop();
-        }
-    }
-    plugin.releaseResources();
+    if (! runUntilClosed (plugin, request, request.project.getFileName() + " - " + identityOf (source).describe()))
+        return fail ("The plug-in made no editor.");
 
     const auto saved = writeProject (request.project, projectOf (plugin, source));
     if (! saved.ok)
