@@ -102,13 +102,8 @@ void printReport (const PluginSource& source, const BenchRequest& request, const
 std::optional<juce::String> readRequest (Arguments& args, BenchRequest& request)
 {
     request.assignments = args.takeAll ("set");
-    if (const auto text = args.take ("rate"))
-    {
-        const auto parsed = parseRate (*text);
-        if (! parsed.ok)
-            return parsed.message;
-        request.rate = parsed.value;
-    }
+    if (const auto sizes = takeRateAndBlock (args, request.rate, request.blockSize); ! sizes.ok)
+        return sizes.message;
     if (const auto text = args.take ("signal"))
     {
         if (*text == "noise")
@@ -117,13 +112,6 @@ std::optional<juce::String> readRequest (Arguments& args, BenchRequest& request)
             request.signal = BenchSignal::silence;
         else if (*text != "loop")
             return "The signal must be loop, noise or silence.";
-    }
-    if (const auto text = args.take ("block"))
-    {
-        const auto parsed = parseInt (*text, 1, 65536, "The block size");
-        if (! parsed.ok)
-            return parsed.message;
-        request.blockSize = parsed.value;
     }
     for (const auto& outcome : { args.expectPositionals (1, "PLUGIN"), args.checkAllTaken() })
         if (! outcome.ok)

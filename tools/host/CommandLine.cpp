@@ -137,6 +137,25 @@ RateArgument parseRate (const juce::String& text)
     return { true, value, {} };
 }
 
+Outcome takeRateAndBlock (Arguments& args, double& rate, int& blockSize)
+{
+    if (const auto text = args.take ("rate"))
+    {
+        const auto parsed = parseRate (*text);
+        if (! parsed.ok)
+            return Outcome::failure (parsed.message);
+        rate = parsed.value;
+    }
+    if (const auto text = args.take ("block"))
+    {
+        const auto parsed = parseInt (*text, 1, 65536, "The block size");
+        if (! parsed.ok)
+            return Outcome::failure (parsed.message);
+        blockSize = parsed.value;
+    }
+    return Outcome::success();
+}
+
 int fail (const juce::String& sentence)
 {
     std::cerr << "qmhost: " << sentence << "\n";

@@ -72,6 +72,10 @@ struct RateArgument
 /** Parses a sample rate argument. */
 RateArgument parseRate (const juce::String& text);
 
+/** Takes --rate and --block, where given, into rate and blockSize (left as they are otherwise);
+    fails with the sentence that refuses a bad one. */
+Outcome takeRateAndBlock (Arguments& args, double& rate, int& blockSize);
+
 /** Prints "qmhost: " and the sentence to the error stream and returns the failure status. */
 int fail (const juce::String& sentence);
 

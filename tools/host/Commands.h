@@ -29,4 +29,7 @@ int runCompare (Arguments& args);
 /** shot PLUGIN OUT.png [--zoom PERCENT] [--scale PERCENT]: the editor's window captured into a PNG. */
 int runShot (Arguments& args);
 
+/** session PLUGIN PROJECT [--rate R] [--block N]: the editor in a window while audio runs; closing it saves the project. */
+int runSession (Arguments& args);
+
 } // namespace quillmoor::host

@@ -1,6 +1,7 @@
 // qmhost: a command-line host for the built plug-in. It loads a VST3 or LV2
 // bundle through JUCE's hosting, as a DAW does, and renders files through it,
-// describes it, validates it, times it and captures its window.
+// describes it, validates it, times it, captures its window and runs it with
+// its window open on a project.
 
 #include "Commands.h"
 
@@ -34,6 +35,10 @@ constexpr const char* usage =
     "  shot PLUGIN OUT.png [--zoom PERCENT] [--scale PERCENT]\n"
     "      opens the plug-in's window, resized to the zoom and at the host scale, and writes\n"
     "      what the display shows of it (needs a display)\n"
+    "  session PLUGIN PROJECT.xml [--rate R] [--block N]\n"
+    "      opens the plug-in's window, with silence running through it in real time, from the\n"
+    "      project when it exists; closing the window (or SIGTERM) saves the plug-in's state and\n"
+    "      every parameter's value into the project (needs a display)\n"
     "PLUGIN is a .vst3 or .lv2 bundle.\n";
 
 int dispatch (const juce::String& command, Arguments& args)
@@ -52,6 +57,8 @@ int dispatch (const juce::String& command, Arguments& args)
         return runCompare (args);
     if (command == "shot")
         return runShot (args);
+    if (command == "session")
+        return runSession (args);
 
     std::cerr << "qmhost: unknown command \"" << command << "\".\n" << usage;
     return 2;

@@ -47,6 +47,39 @@ juce::Image captureWindow (juce::Component& component)
     return image;
 }
 
+namespace
+{
+void redrawTree (Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        // Only windows with pixels can be cleared; asking an input-only one is an error.
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.c_class == InputOutput)
+            XClearArea (display, children[i], 0, 0, 0, 0, True);
+        redrawTree (display, children[i]);
+    }
+    if (children != nullptr)
+        XFree (children);
+}
+} // namespace
+
+void redrawEmbeddedWindows (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    // One connection for the life of the process, as the requests are repeated.
+    static Display* const display = XOpenDisplay (nullptr);
+    if (peer == nullptr || display == nullptr)
+        return;
+    redrawTree (display, static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())));
+    XFlush (display);
+}
+
 bool showsAnything (const juce::Image& image)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
