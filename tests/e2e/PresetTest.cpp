@@ -1,5 +1,6 @@
 // Presets as a user handles them: a user preset saved through the file
-// chooser with its name typed in, and loaded again from the presets menu.
+// chooser with its name typed in, loaded again from the presets menu, and
+// stepped on from with the menu bar's arrow to the factory program.
 
 #include "StandaloneApp.h"
 
@@ -34,7 +35,7 @@ std::vector<juce::Range<int>> presetKeyRuns (const juce::Image& bar, double zoom
 
 using Presets = StandaloneApp;
 
-TEST_F (Presets, SavedThroughTheChooserAndLoadedFromTheMenu)
+TEST_F (Presets, SavedThroughTheChooserLoadedFromTheMenuAndSteppedOn)
 {
     const auto area = editorArea();
     const auto bar = session().grab (area.withSize (juce::roundToInt (748 * zoom()), juce::roundToInt (52 * zoom())));
@@ -43,8 +44,9 @@ TEST_F (Presets, SavedThroughTheChooserAndLoadedFromTheMenu)
     const auto key = [&] (int index)
     { return area.getPosition() + juce::Point<int> (runs[(size_t) index].getStart() + runs[(size_t) index].getLength() / 2,
                                                      juce::roundToInt (26 * zoom())); };
-    const auto save = key (1), prev = key (2);
+    const auto save = key (1), prev = key (2), next = key (3);
     const juce::Point<int> presetBox ((save.x + prev.x) / 2, save.y);
+    const auto factory = grabFace();
 
     // A setting saved as a user preset, its name typed into the chooser.
     const auto threshold = controlCentre ("l_threshold");
@@ -89,6 +91,16 @@ TEST_F (Presets, SavedThroughTheChooserAndLoadedFromTheMenu)
     const auto preset = juce::XmlDocument::parse (file);
     ASSERT_NE (preset, nullptr);
     EXPECT_EQ (preset->getStringAttribute ("presetName"), "E2EMine");
+
+    // Reopened on the user preset, the next-preset arrow steps on to the factory program.
+    launch();
+    EXPECT_LE (pixelsApart (grabFace(), saved), samePanel) << "the reopened window shows the user preset";
+    const auto before = grabTop();
+    ASSERT_TRUE (click (next));
+    ASSERT_TRUE (waitForChangeFrom (before)) << "the next-preset arrow changed nothing";
+    EXPECT_LE (pixelsApart (grabFace(), factory), samePanel) << "the factory program's panel";
+    closeWindow();
+    EXPECT_EQ (savedValues(), defaults()) << "the factory program is the defaults";
 }
 
 } // namespace e2e
