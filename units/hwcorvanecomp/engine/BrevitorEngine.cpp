@@ -389,7 +389,7 @@ void BrevitorEngine::core (int frames) noexcept
     resting = silent && areUpstreamRampsSteady() && wetPathRests (frames, allPassBefore);
     for (int ch = 0; resting && ch < channels; ++ch)
         restingWet[ch] = plane (W, ch)[frames - 1];
-    finishWet (frames);             // Y = Y + (W * S + noise - Y) * crossfade * mix
+    finishWet (frames);         // Y = Y + (W * S + noise - Y) * crossfade * mix
 }
 
 // Zero or minus zero everywhere: the bits below the sign, gathered without a
