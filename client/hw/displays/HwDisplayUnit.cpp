@@ -67,7 +67,6 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& faceHost, const LookAndFeel& l
                           const std::vector<DisplayKind>& kinds)
     : processor (p), host (faceHost), lnf (look), finish (look.theme.panel)
 {
-    setOpaque (true);
     const auto& face = processor.unitSpec().face;
     juce::StringArray captions;
     bool hasHistory = false, hasHarmonics = false, needsSine = false;
@@ -458,6 +457,14 @@ juce::String DisplayUnit::thdText() const
 void DisplayUnit::moved() { background = {}; }
 
 void DisplayUnit::parentSizeChanged() { background = {}; }
+
+// Inside a window the unit draws what lies around its corners and is opaque, so its displays'
+// repaints stop at it; on its own (a snapshot) the corners stay transparent.
+void DisplayUnit::parentHierarchyChanged()
+{
+    setOpaque (getParentComponent() != nullptr);
+    background = {};
+}
 
 void DisplayUnit::resized()
 {

@@ -80,9 +80,11 @@ public:
     void setFinish (juce::Colour colour);
 
     void resized() override;
-    /** The cached background holds the parent's paint around the chassis: a move or a new parent size redraws it. */
+    /** The cached background holds the parent's paint around the chassis: a move, a new parent size or
+        another parent redraws it. */
     void moved() override;
     void parentSizeChanged() override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;

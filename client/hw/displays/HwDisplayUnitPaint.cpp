@@ -28,8 +28,8 @@ void DisplayUnit::paintBackground (juce::Graphics& g)
     const int h = std::max (1, juce::roundToInt (static_cast<float> (getHeight()) * scale));
     if (background.isNull() || scale != backgroundScale || background.getWidth() != w || background.getHeight() != h)
     {
-        // Opaque, so copying it needs no blending.
-        background = juce::Image (juce::Image::RGB, w, h, true);
+        // Opaque inside a window, so copying it needs no blending there.
+        background = juce::Image (isOpaque() ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
         backgroundScale = scale;
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (static_cast<float> (w) / static_cast<float> (std::max (1, getWidth())),
@@ -42,9 +42,9 @@ void DisplayUnit::paintBackground (juce::Graphics& g)
                                                                       static_cast<float> (std::max (1, getHeight())) / static_cast<float> (h)));
 }
 
-// The unit is opaque, so that its displays' many repaints a second stop at
-// it instead of repainting the window behind; what the window shows around
-// the chassis's rounded corners is drawn here, into the cached image.
+// Inside a window the unit is opaque, so that its displays' many repaints a
+// second stop at it instead of repainting the window behind; what the window
+// shows around the chassis's rounded corners is drawn here, into the cached image.
 void DisplayUnit::paintSurroundings (juce::Graphics& g)
 {
     auto* parent = getParentComponent();
