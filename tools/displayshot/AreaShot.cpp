@@ -9,7 +9,7 @@
 #include "support/FaceRig.h"
 #include "HwDisplayUnit.h"
 #include "ShotSupport.h"
-#include "WritePng.h"
+#include "ShotImages.h"
 
 #include <iostream>
 
@@ -50,16 +50,7 @@ std::optional<std::pair<juce::Image, juce::Image>> shoot (const juce::File& reco
     if (! fed || ! area.waitForCurve (60000))
         return std::nullopt;
 
-    const auto render = [&area] (float scale)
-    {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (area.getWidth() * scale),
-                           juce::roundToInt (area.getHeight() * scale), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        area.paintEntireComponent (g, false);
-        return image;
-    };
-    return std::pair { render (1.0f), render (2.0f) };
+    return std::pair { quillmoor::shot::renderAt (area, 1.0f), quillmoor::shot::renderAt (area, 2.0f) };
 }
 
 juce::Image stacked (const std::vector<juce::Image>& images)

@@ -8,7 +8,7 @@
 #include "HwLevelDisplays.h"
 #include "HwProcessor.h"
 #include "ShotSupport.h"
-#include "WritePng.h"
+#include "ShotImages.h"
 
 #include <iostream>
 

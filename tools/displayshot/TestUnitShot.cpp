@@ -3,24 +3,16 @@
 // has played through its processor, rendered off-screen at 1x (and at 2x).
 
 #include "testunit/EqClipRig.h"
-#include "WritePng.h"
+#include "ShotImages.h"
 
 #include <iostream>
 
 namespace
 {
 using namespace quillmoor;
+using shot::renderAt;
 using shot::writePng;
 
-juce::Image render (juce::Component& c, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (c.getWidth()) * scale),
-                       juce::roundToInt (static_cast<float> (c.getHeight()) * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    c.paintEntireComponent (g, true);
-    return image;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -45,7 +37,7 @@ int main (int argc, char** argv)
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     for (int i = 1; i < argc && i <= 2; ++i)
-        if (! writePng (render (rig.unit, static_cast<float> (i)), cwd.getChildFile (argv[i])))
+        if (! writePng (renderAt (rig.unit, static_cast<float> (i)), cwd.getChildFile (argv[i])))
             return 1;
     return 0;
 }
