@@ -17,7 +17,6 @@ declare -A settings=(
     [hard]="--set threshold=11 --set ratio=11 --set attack=0 --set release=0 --set gain=11 --set eqOn=on --set eqGain=0 --set eqFreq=0 --set antiLog=on --set autoFast=on --set link=off"
 )
 
-worst=-999
 status=0
 for rate in 44100 48000 96000 192000; do
     loop="$out/loop-$rate.wav"
@@ -27,10 +26,21 @@ for rate in 44100 48000 96000 192000; do
         # shellcheck disable=SC2086
         "$qmhost" render "$plugin" "$loop" "$file" ${settings[$name]} >/dev/null
         [[ -n "$against" ]] || continue
-        result="$("$qmhost" compare "$against/$name-$rate.wav" "$file" || true)"
-        db="$(sed -n 's/.*largest difference is \(-\?[0-9.inf]*\).*/\1/p' <<<"$result")"
-        printf '%-12s %6s Hz  %s\n' "$name" "$rate" "$([[ -n "$db" ]] && echo "largest difference $db dBFS" || echo identical)"
-        if [[ -n "$db" ]] && awk -v d="$db" 'BEGIN { exit !(d > -120) }'; then status=1; fi
+        # compare's status says whether the files are the same; a difference it cannot
+        # measure (a missing reference, another length) fails like one too large.
+        if result="$("$qmhost" compare "$against/$name-$rate.wav" "$file" 2>&1)"; then
+            verdict="identical"
+        else
+            db="$(sed -n 's/.*largest difference is \(-\?[0-9.inf]*\).*/\1/p' <<<"$result")"
+            if [[ -z "$db" ]]; then
+                verdict="not comparable: $result"
+                status=1
+            else
+                verdict="largest difference $db dBFS"
+                if awk -v d="$db" 'BEGIN { exit !(d > -120) }'; then status=1; fi
+            fi
+        fi
+        printf '%-12s %6s Hz  %s\n' "$name" "$rate" "$verdict"
     done
 done
 exit "$status"
