@@ -250,6 +250,18 @@ TEST_F (DisplayUnitTest, SideChainSwitchKeepsTheCurveAndTheHeaderSaysWhenNoKeyIs
     EXPECT_TRUE (unit->notice.isEmpty());
 }
 
+// Once the audio has been silent long enough the editor stops feeding the displays and only
+// asks the unit to follow the controls; the header must still follow the side-chain switch.
+TEST_F (DisplayUnitTest, FollowingTheControlsWithoutAudioKeepsTheSideChainNoticeCurrent)
+{
+    rig.set ("sideChain", 1.0f);
+    unit->followControls (48000.0);
+    EXPECT_EQ (unit->notice, "Ext SC is on but no side-chain input is connected, so nothing is compressed.");
+    rig.set ("sideChain", 0.0f);
+    unit->followControls (48000.0);
+    EXPECT_TRUE (unit->notice.isEmpty());
+}
+
 TEST_F (DisplayUnitTest, FiveFlexibleDisplaysShareTheRowAndFixedOnesKeepTheirWidth)
 {
     using K = hw::DisplayKind;

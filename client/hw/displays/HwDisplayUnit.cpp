@@ -275,9 +275,14 @@ juce::String DisplayUnit::requestKey (const std::vector<float>& values, bool ref
 
 void DisplayUnit::feed (const UiFeed& feed)
 {
-    updateCurve (feed.sampleRate);
+    followControls (feed.sampleRate);
     for (auto& d : displays)
         d->feed (feed);
+}
+
+void DisplayUnit::followControls (double sampleRate)
+{
+    updateCurve (sampleRate);
     const auto now = processor.sideChainNotice();
     if (now != notice)
     {

@@ -55,8 +55,12 @@ public:
     /** The advanced strip. */
     juce::Rectangle<float> stripArea() const;
 
-    /** One editor tick: schedules and takes measurements, then feeds every display. */
+    /** One editor tick: follows the controls, then feeds every display. */
     void feed (const UiFeed& feed);
+
+    /** One editor tick with no audio to show: what follows the controls rather than the audio (the
+        measured curves, the header's side-chain notice and the strip's value texts) keeps up. */
+    void followControls (double sampleRate);
 
     /** Requests new measurements when the parameters, bypass or rate changed; takes finished results. */
     void updateCurve (double sampleRate);

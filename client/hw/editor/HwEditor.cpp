@@ -426,7 +426,7 @@ void Editor::timerCallback()
 void Editor::feedDisplays (const UiFeed& feed)
 {
     // Once nothing but silence has arrived for longer than the displays take to settle, they show
-    // what they will keep showing: only the measured curves still follow the knobs.
+    // what they will keep showing: only what follows the controls still moves.
     const auto now = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < feed.frameCount; ++i)
     {
@@ -437,7 +437,7 @@ void Editor::feedDisplays (const UiFeed& feed)
     if (now - lastSoundMs < settleMs)
         displayUnit->feed (feed);
     else
-        displayUnit->updateCurve (feed.sampleRate);
+        displayUnit->followControls (feed.sampleRate);
 }
 
 void Editor::refreshInfoText()
