@@ -225,6 +225,24 @@ TEST (CorvaneSideChain, SilentOrMissingKeyCompressesNothingAndOnlyMissingOneIsRe
     EXPECT_FALSE (keyed.processor.isSideChainUnheard()) << "the switch is off";
 }
 
+// A host may hand over fewer channels than the stereo key bus holds: the key
+// then comes from the one channel there is, never from past the buffer's end.
+TEST (CorvaneSideChain, ABufferShortOfTheKeysSecondChannelKeysFromItsFirst)
+{
+    Keyed keyed (stereo);
+    keyed.switchKey (true);
+    juce::AudioBuffer<float> work (3, block);
+    juce::MidiBuffer midi;
+    for (int frame = 0; frame + block <= quietMain.getNumSamples(); frame += block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            work.copyFrom (ch, 0, quietMain, ch, frame, block);
+        work.copyFrom (2, 0, loudKey, 0, frame, block);
+        keyed.processor.processBlock (work, midi);
+    }
+    EXPECT_LT (keyed.port->gainReductionDb(), -1.0f) << "the loud key on the one channel compresses";
+}
+
 // The key changes the gain, which a silent input only shows as the output
 // stage's faint bias; the key's own tone is nowhere in what comes out.
 TEST (CorvaneSideChain, TheKeyItselfNeverReachesTheOutput)

@@ -328,7 +328,9 @@ Processor::Key Processor::sideChainKey (const juce::AudioBuffer<float>& buffer) 
         key.beyondBuses = count > 0;
     }
 
-    if (std::min (count, buffer.getNumChannels() - key.first) <= 0)
+    // A host may pass fewer channels than the bus holds: only those in the buffer are read.
+    count = std::min (count, buffer.getNumChannels() - key.first);
+    if (count <= 0)
         return key;
     key.left = buffer.getReadPointer (key.first);
     key.right = count >= 2 ? buffer.getReadPointer (key.first + 1) : key.left;
