@@ -15,10 +15,6 @@ namespace
 // Ramps take about 50 ms: fast enough to follow a knob, slow enough not to click.
 constexpr float smoothingSeconds = 0.05f;
 
-// Slots 0..16 are driven by laws; 17 and 18 are the bank and hold switches;
-// 19, the Mix, has a law again.
-constexpr int numLawSlots = BrevitorEngine::bankSlot;
-
 // Slot 17 spreads the four banks over 0..1: 0, 1/3, 2/3, 1.
 int bankFor (float value) noexcept
 {
@@ -166,9 +162,9 @@ void BrevitorEngine::clearSignalMemory() noexcept
 //==============================================================================
 void BrevitorEngine::runAllLaws() noexcept
 {
-    for (int slot = 0; slot < numLawSlots; ++slot)
+    // The bank and hold slots have no law; runLaw passes over them.
+    for (int slot = 0; slot < numSlots; ++slot)
         runLaw (slot);
-    runLaw (mixSlot);
 }
 
 void BrevitorEngine::setParam (int slot, double value) noexcept
