@@ -34,16 +34,6 @@ std::complex<double> firstOrderResponse (const qx::FirstOrderDesign& d, double h
     return ((d.c0 + d.a * d.c1) + d.c1 * z) / (1.0 + d.a * z);
 }
 
-std::vector<qx::kernels::KernelSet> kernelSetsOnThisMachine()
-{
-    std::vector<qx::kernels::KernelSet> sets { qx::kernels::sse2Set() };
-    if (__builtin_cpu_supports ("avx2"))
-        sets.push_back (qx::kernels::avx2Set());
-    if (__builtin_cpu_supports ("avx512f"))
-        sets.push_back (qx::kernels::avx512Set());
-    return sets;
-}
-
 // The port at the product's defaults with a few controls moved, in dial numbers.
 std::vector<float> portValues (std::initializer_list<std::pair<hwcorvanecomp::ParamIndex, float>> dials)
 {
@@ -308,7 +298,7 @@ TEST (Kernels, EveryInstructionSetGivesTheBaselinesSamplesBitForBit)
             plain[static_cast<size_t> (c * outStride + m)] = sum;
         }
 
-    for (const auto& set : kernelSetsOnThisMachine())
+    for (const auto& set : qx::kernels::runnableSets())
     {
         std::vector<float> out (plain.size());
         set.fir (sources, taps, 7, out.data(), 128, channels, sourceStride, outStride);
@@ -364,7 +354,7 @@ TEST (Kernels, InterpolatorSumsEachPhaseFromItsFirstTapInOrderOnEveryInstruction
         for (auto& x : saturated)
             x = qx::outputstage::saturator (x, stage.drive, stage.offset);
 
-        for (const auto& set : kernelSetsOnThisMachine())
+        for (const auto& set : qx::kernels::runnableSets())
         {
             for (int frames : { 128, 96, 32 })
             {
@@ -436,7 +426,7 @@ TEST (Kernels, DetectorPassesGiveTheBaselinesBitsOnEveryInstructionSet)
     {
         return std::memcmp (a.data() + plane * padded, b.data() + plane * padded, frames * sizeof (float)) == 0;
     };
-    for (const auto& set : kernelSetsOnThisMachine())
+    for (const auto& set : qx::kernels::runnableSets())
     {
         const auto result = run (set);
         for (int plane = 0; plane < cells; ++plane)
@@ -482,7 +472,7 @@ TEST (Kernels, FinishingStepDrawsTheGeneratorsSequenceOnEveryInstructionSet)
         }
 
     const uint32_t steps[] = { multiplier, multiplier * multiplier, multiplier * multiplier * multiplier };
-    for (const auto& set : kernelSetsOnThisMachine())
+    for (const auto& set : qx::kernels::runnableSets())
     {
         auto work = planes;
         const float* wet[] = { planeAt (work, 0, 0), planeAt (work, 0, 1), planeAt (work, 0, 2) };

@@ -11,6 +11,7 @@
 // rails, so a last-place difference there could show.
 
 #include <cstdint>
+#include <vector>
 
 namespace qx::kernels
 {
@@ -81,6 +82,9 @@ struct KernelSet
 
 /** The loops every x86-64 machine runs. */
 const KernelSet& baseline() noexcept;
+
+/** Every set of loops this machine runs, narrowest first; the baseline is always there. */
+std::vector<KernelSet> runnableSets();
 
 /** The widest loops this machine runs. The first call picks them; make it
     outside the audio thread. */
