@@ -414,10 +414,12 @@ void Editor::timerCallback()
         barText = signature;
         menuBar.repaint();
     }
-    if (armedParam().isNotEmpty() || isLearnMode())
+    // Learn-state changes repaint every mark (learnStateChanged); between them only the armed
+    // control's ring and the MIDI key pulse.
+    if (const auto armed = armedParam(); armed.isNotEmpty() || isLearnMode())
     {
-        faceplate->repaint();
-        displayUnit->repaint();
+        repaintArmedRings (faceplate->controls(), armed);
+        repaintArmedRings (displayUnit->controls, armed);
         menuBar.repaint (menuBar.keyArea ("MIDI").getSmallestIntegerContainer());
     }
     refreshInfoText();

@@ -189,6 +189,23 @@ juce::Colour Faceplate::inkFor (juce::Rectangle<float> rect) const
     return count > 0 && sum / count <= 0.45 ? lightInk : darkInk;
 }
 
+namespace
+{
+// A learn ring stands this far outside its control; the armed ring's halo is this wide.
+constexpr float ringOutset = 5.0f;
+constexpr float haloWidth = 7.0f;
+} // namespace
+
+void repaintArmedRings (const std::vector<std::unique_ptr<FaceControl>>& controls, const juce::String& armed)
+{
+    if (armed.isEmpty())
+        return;
+    for (const auto& control : controls)
+        if (auto* parameter = control->boundParameter(); parameter != nullptr && parameter->getParameterID() == armed)
+            if (auto* parent = control->getParentComponent())
+                parent->repaint (control->getBounds().expanded (juce::roundToInt (std::ceil (ringOutset + haloWidth / 2.0f))));
+}
+
 void paintLearnMarks (juce::Graphics& g, const std::vector<FaceControl*>& controls, const FaceHost& host, const Theme& theme)
 {
     const auto armed = host.armedParam();
@@ -200,12 +217,13 @@ void paintLearnMarks (juce::Graphics& g, const std::vector<FaceControl*>& contro
         if (parameter == nullptr)
             continue;
         const auto b = control->getBounds().toFloat();
-        const juce::Rectangle<float> ring (b.getX() - 5.0f, b.getY() - 5.0f, juce::jmax (0.0f, b.getWidth() + 10.0f),
-                                           juce::jmax (0.0f, b.getHeight() + 10.0f));
+        const juce::Rectangle<float> ring (b.getX() - ringOutset, b.getY() - ringOutset,
+                                           juce::jmax (0.0f, b.getWidth() + 2.0f * ringOutset),
+                                           juce::jmax (0.0f, b.getHeight() + 2.0f * ringOutset));
         if (armed.isNotEmpty() && armed == parameter->getParameterID())
         {
             g.setColour (theme.learn.withAlpha (0.25f * pulse));
-            g.drawEllipse (ring, 7.0f);
+            g.drawEllipse (ring, haloWidth);
             g.setColour (theme.learn.withAlpha (0.95f * pulse));
             g.drawEllipse (ring, 2.0f);
         }

@@ -80,4 +80,8 @@ void paintBadge (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectan
 /** Draws the MIDI learn marks (dashed rings, the armed control's pulsing double ring) over controls. */
 void paintLearnMarks (juce::Graphics& g, const std::vector<FaceControl*>& controls, const FaceHost& host, const Theme& theme);
 
+/** Repaints, in its parent, the ring of each control bound to the armed parameter: between changes
+    of the learn state, its pulse is the only learn mark that moves. */
+void repaintArmedRings (const std::vector<std::unique_ptr<FaceControl>>& controls, const juce::String& armed);
+
 } // namespace quillmoor::hw
