@@ -99,6 +99,15 @@ TEST_F (TestUnitDisplaysTest, AnEqWithoutATransferDisplayHasTheCurveProbeAndASin
     EXPECT_TRUE (eqOnly.hasCurve());
     EXPECT_EQ (eqOnly.eqDisplay->response.size(), 241u) << "the curve probe measured the response";
 
+    // Beside another display, that display keeps its caption and its trace switches.
+    hw::DisplayUnit withHistory (rig.processor, rig.host, rig.lnf, rig.layout, { K::grHistory, K::eqCurve });
+    EXPECT_EQ (withHistory.captionLine,
+               juce::String (juce::CharPointer_UTF8 ("GAIN REDUCTION HISTORY \xc2\xb7 RESPONSE \xc2\xb7 SPECTRUM")));
+    juce::StringArray historyChips;
+    for (const auto& k : withHistory.traceKeys)
+        historyChips.add (k.label);
+    EXPECT_EQ (historyChips.joinIntoString (" "), "INPUT OUTPUT GR PRE POST CURVE");
+
     hw::DisplayUnit sine (rig.processor, rig.host, rig.lnf, rig.layout, { K::waveform, K::harmonicBars });
     juce::StringArray chips;
     for (const auto& k : sine.traceKeys)

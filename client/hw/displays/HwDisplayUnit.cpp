@@ -130,9 +130,10 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& faceHost, const LookAndFeel& l
     }
     else if (eqDisplay != nullptr)
     {
+        // Without a transfer display beside it, the EQ display's spectra are a display of their own
+        // in the caption; its trace switches come with every display's below.
         curveProbe = makeResponseProbe (processor.unitSpec());
-        traceKeys = { { "PRE", "tracePre", {} }, { "POST", "tracePost", {} }, { "CURVE", "traceCurve", {} } };
-        captions = { "RESPONSE", "SPECTRUM" };
+        captions.insert (captions.indexOf (eqDisplay->title.toUpperCase()) + 1, "SPECTRUM");
     }
 
     for (auto& d : displays)
