@@ -7,18 +7,13 @@
 // Usage: qmfacerender <output folder>
 
 #include "support/FaceRig.h"
+#include "ShotImages.h"
 
 #include <iostream>
 
 namespace
 {
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
-}
+using quillmoor::shot::writePng;
 
 // A setting away from the defaults, with the reduction that lights lamps up to 10.5 dB.
 void dialIn (facerig::Rig& rig)

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "DesktopAtoms.h"
 #include "PluginSource.h"
+#include "ShotImages.h"
 #include "WindowShot.h"
 
 #include <iostream>
@@ -37,13 +38,6 @@ Percentages readPercentages (Arguments& args)
         }
     result.ok = true;
     return result;
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 } // namespace
 
@@ -80,7 +74,7 @@ int runShot (Arguments& args)
     const auto image = captureWindow (*editor);
     editor.reset();
     const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (args.positionals()[1]));
-    if (! image.isValid() || ! writePng (image, out))
+    if (! image.isValid() || ! shot::writePng (image, out))
         return fail ("The window could not be captured into " + out.getFullPathName() + ".");
     std::cout << "wrote " << image.getWidth() << " x " << image.getHeight() << " to " << out.getFullPathName() << "\n";
     return 0;
