@@ -156,17 +156,6 @@ SineCaptureDisplay::SineCaptureDisplay (const LookAndFeel& look, juce::String di
 {
 }
 
-void SineCaptureDisplay::feed (const UiFeed& feed)
-{
-    if (feed.frameCount == 0 || feed.frames == nullptr)
-        return;
-    float peak = 0.0f;
-    for (int i = 0; i < feed.frameCount; ++i)
-        peak = std::max (peak, feed.frames[i].inPeak);
-    liveLevel = std::max (peak, liveLevel * std::exp (-feed.dt / 0.3f));
-    repaint();
-}
-
 float SineCaptureDisplay::scale() const
 {
     float peak = capture.amplitude;
@@ -235,6 +224,27 @@ WaveshaperDisplay::WaveshaperDisplay (const LookAndFeel& look, juce::String disp
 {
 }
 
+void WaveshaperDisplay::feed (const UiFeed& feed)
+{
+    if (feed.frameCount == 0 || feed.frames == nullptr)
+        return;
+    float peak = 0.0f;
+    for (int i = 0; i < feed.frameCount; ++i)
+        peak = std::max (peak, feed.frames[i].inPeak);
+    const auto before = shownDot();
+    liveLevel = std::max (peak, liveLevel * std::exp (-feed.dt / 0.3f));
+    if (shownDot() != before)
+        repaint();
+}
+
+std::tuple<bool, float, float> WaveshaperDisplay::shownDot() const
+{
+    if (capture.input.empty() || liveLevel <= 0.0001f)
+        return { false, 0.0f, 0.0f };
+    const auto [x, y] = liveDot();
+    return { true, x, y };
+}
+
 std::pair<float, float> WaveshaperDisplay::liveDot() const
 {
     const auto& in = capture.input;
@@ -284,9 +294,8 @@ void WaveshaperDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
     drawGridLabel (g, "IN", { square.getRight() - 24.0f, square.getBottom() - 12.0f, 22.0f, 12.0f }, juce::Justification::centredRight);
     drawGridLabel (g, "OUT", { square.getX() + 2.0f, square.getY(), 28.0f, 12.0f }, juce::Justification::centredLeft);
 
-    if (! in.empty() && liveLevel > 0.0001f)
+    if (const auto [shows, x, y] = shownDot(); shows)
     {
-        const auto [x, y] = liveDot();
         const auto p = at (x, y);
         g.setColour (t.traceA.withAlpha (0.3f));
         g.fillEllipse (juce::Rectangle<float> (14.0f, 14.0f).withCentre (p));

@@ -8,6 +8,8 @@
 #include "HwCurveDisplays.h"
 #include "HwProbe.h"
 
+#include <tuple>
+
 namespace quillmoor::hw
 {
 
@@ -40,14 +42,13 @@ class SineCaptureDisplay : public Display
 public:
     SineCaptureDisplay (const LookAndFeel& look, juce::String displayTitle);
 
-    /** Follows the live input peak, held with a 0.3 s decay. */
-    void feed (const UiFeed& feed) override;
+    /** The captures arrive from the display unit; the live audio changes nothing these displays draw. */
+    void feed (const UiFeed&) override {}
 
     /** The scale that fits the larger of the test peak and the output peak into 1/1.12 of the half-height. */
     float scale() const;
 
     SineCapture capture;        ///< the latest capture
-    float liveLevel = 0.0f;     ///< the live input peak, linear
 };
 
 /** Two periods of the test sine and of the processed sine. */
@@ -70,8 +71,17 @@ public:
     juce::String caption() const override { return "TUBE"; }
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
 
+    /** Follows the live input peak, held with a 0.3 s decay; repaints when the dot moves. */
+    void feed (const UiFeed& feed) override;
+
     /** The capture's (input, output) on the rising quarter whose input is nearest the live level. */
     std::pair<float, float> liveDot() const;
+
+    float liveLevel = 0.0f;     ///< the live input peak, linear
+
+private:
+    /** Whether the dot shows, and where. */
+    std::tuple<bool, float, float> shownDot() const;
 };
 
 /** The levels of harmonics 1 to 10 relative to the fundamental. */
