@@ -138,7 +138,9 @@ bool MidiLearn::stepGlide (const Glide& glide)
     auto& parameter = *glide.parameter;
     const float current = parameter.getValue();
     float next = current + (glide.target - current) * glideStep;
-    if (std::abs (glide.target - next) < 1e-4f)
+    // A parameter a host has left at a value that is not a number has no
+    // distance to cover: it lands on the target at once.
+    if (std::abs (glide.target - next) < 1e-4f || ! std::isfinite (current))
         next = glide.target;
 
     if (next == current)

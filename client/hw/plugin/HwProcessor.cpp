@@ -1,5 +1,7 @@
 #include "HwProcessor.h"
+#include "HwSampleGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -83,7 +85,8 @@ Processor::Processor (UnitSpec unitSpec)
     bypass = tree.getParameter (bypassId);
     if (const auto& keySwitch = this->unitSpec().sideChainParam; keySwitch.isNotEmpty())
         sideChainSwitch = tree.getParameter (keySwitch);
-    values.assign (spec.params.size(), 0.0f);
+    for (auto* parameter : params)
+        values.push_back (parameter->getDefaultValue());
     valuesReadFrom.assign (spec.params.size(), std::numeric_limits<float>::quiet_NaN());
 
     const int latency = unitPort->latencySamples();
@@ -181,6 +184,7 @@ void Processor::sizeDryRing (int latency)
     if (length != dryLength)
     {
         dryRing.assign (2 * static_cast<size_t> (length), 0.0f);
+        saneKey.assign (2 * static_cast<size_t> (length), 0.0f);
         dryLength = length;
     }
     clearDry();
@@ -263,12 +267,14 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     const int n = buffer.getNumSamples();
     const int c = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    makeInputSane (buffer, c);
     // A block before the first preparation has no scratch or dry ring yet: pass it untouched.
     if (n <= 0 || c <= 0 || preparedRate <= 0.0)
         return;
 
     float* left = buffer.getWritePointer (0);
     float* right = c >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const bool keyIsSane = isKeySane (key, n);
 
     // One reading of the stream switch for the whole block keeps the input
     // and output streams the same length.
@@ -291,9 +297,11 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         const int length = std::min (chunk, n - offset);
         float* chunkRight = right != nullptr ? right + offset : nullptr;
         keepDry (left + offset, chunkRight, length);
-        runPort (left + offset, chunkRight, key.from (offset), length);
+        const auto chunkKey = keyIsSane ? key.from (offset) : saneCopy (key.from (offset), length);
+        runPort (left + offset, chunkRight, chunkKey, length);
         blendDry (left + offset, chunkRight, length);
     }
+    keepOutputFinite (buffer, c);
 
     frame.grDb = unitPort->gainReductionDb();
     frame.thresholdDb = unitPort->thresholdDb();
@@ -303,6 +311,52 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // outputs they are its outputs 3 and 4, which must not play the key.
     for (int ch = ownChannels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
+}
+
+// The main input is ours to change: the output is written over it. Checking
+// a whole block first keeps the repair off the path of every sane block.
+void Processor::makeInputSane (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* samples = buffer.getWritePointer (ch);
+        if (! areSamplesSane (samples, buffer.getNumSamples()))
+            makeSamplesSane (samples, buffer.getNumSamples());
+    }
+}
+
+bool Processor::isKeySane (Key key, int numSamples) const noexcept
+{
+    return key.left == nullptr
+           || (areSamplesSane (key.left, numSamples) && (key.right == key.left || areSamplesSane (key.right, numSamples)));
+}
+
+// The key may be the host's own buffer, shared with other plug-ins, so a bad
+// one is repaired in a copy of our own; chunks never exceed the ring's length.
+Processor::Key Processor::saneCopy (Key key, int numSamples) noexcept
+{
+    if (key.left == nullptr)
+        return key;
+    float* left = saneKey.data();
+    float* right = left + dryLength;
+    copySaneSamples (key.left, left, numSamples);
+    copySaneSamples (key.right, right, numSamples);
+    return { left, right, key.first, key.beyondBuses };
+}
+
+// The last line of defence: should a unit ever produce something that is
+// not a number, the host gets silence instead and the unit starts afresh,
+// so the next block is sound again.
+void Processor::keepOutputFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (! areSamplesFinite (buffer.getReadPointer (ch), buffer.getNumSamples()))
+        {
+            for (int each = 0; each < numChannels; ++each)
+                buffer.clear (each, 0, buffer.getNumSamples());
+            unitPort->stop();
+            return;
+        }
 }
 
 // The side-chain bus's channels when the host enabled it. The Standalone's
@@ -353,8 +407,12 @@ void Processor::readParameterValues() noexcept
         const float plain = rawValues[i]->load (std::memory_order_relaxed);
         if (plain != valuesReadFrom[i])
         {
+            // A host may send anything: a value that is not a number changes
+            // nothing, one out of range is held at the range's end.
             valuesReadFrom[i] = plain;
-            values[i] = params[i]->getValue();
+            const float normalised = params[i]->getValue();
+            if (std::isfinite (normalised))
+                values[i] = std::clamp (normalised, 0.0f, 1.0f);
         }
     }
 }

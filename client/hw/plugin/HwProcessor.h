@@ -199,6 +199,10 @@ private:
     void applyParameters() noexcept;
     void readParameterValues() noexcept;
     void settleIfPending() noexcept;
+    void makeInputSane (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    bool isKeySane (Key key, int numSamples) const noexcept;
+    Key saneCopy (Key key, int numSamples) noexcept;
+    void keepOutputFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void runPort (float* left, float* right, Key key, int numSamples) noexcept;
     void processMono (float* left, Key key, int numSamples) noexcept;
     void keepDry (const float* left, const float* right, int numSamples) noexcept;
@@ -222,6 +226,7 @@ private:
     std::vector<float> valuesReadFrom;            // the plain values `values` were normalised from
     std::vector<float> scratch;
     std::vector<float> dryRing;
+    std::vector<float> saneKey;   // a repaired copy of a side-chain key that held bad samples
     int dryLength = 0;
     int dryWrite = 0;
     int fadeLength = 1;      // the bypass crossfade in samples
