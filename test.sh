@@ -23,11 +23,11 @@ sanitized_build() {
         "-DCMAKE_CXX_FLAGS=-fsanitize=$sanitizers -fno-omit-frame-pointer $extra" \
         "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitizers" \
         "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$sanitizers" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests quillmoor_engine_tests quillmoor_fuzz_replays
+    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests quillmoor_processor_tests quillmoor_engine_tests quillmoor_fuzz_replays
 }
 
 # The unit tests and every fuzz corpus; the bundles are checked in the Release run.
-unit_tests=(-R "^[A-Z][A-Za-z]*\.|^fuzz_replay_")
+unit_tests=(-R "^[A-Z][A-Za-z]*[./]|^fuzz_replay_")
 case "${1:-}" in
     --sanitize)
         sanitized_build build-asan address,undefined -fno-sanitize-recover=undefined

@@ -3,7 +3,7 @@
 // each display that the test unit alone shows, with its probes' results in
 // and a driven tone played through it, at 1x and 2x.
 
-#include "testunit/EqClipRig.h"
+#include "EqClipRig.h"
 #include "HwLevelDisplays.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // at 1x and 2x with every display busy, and the time from a knob moving to
 // the new transfer curve in the display, probe scheduling included.
 
-#include "support/FaceRig.h"
+#include "FaceRig.h"
 #include "HwDisplayUnit.h"
 
 #include <benchmark/benchmark.h>

@@ -127,7 +127,7 @@ struct Window
 
     const int atoms = (host::provideWindowManagerAtoms(), 0);
     const juce::ScopedJuceInitialiser_GUI gui;
-    hw::Processor processor { hwcorvanecomp::makeUnit() };
+    hw::Processor processor { hw::withEditor (hwcorvanecomp::makeUnit()) };
     std::unique_ptr<hw::Editor> editor;
 };
 

@@ -1,7 +1,7 @@
 // Painting cost of the product's faceplate into a software image: one full
 // paint at the design width and at twice it, and one knob's repaint.
 
-#include "support/FaceRig.h"
+#include "FaceRig.h"
 
 #include <benchmark/benchmark.h>
 

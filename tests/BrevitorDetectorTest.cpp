@@ -197,7 +197,7 @@ TEST (GainComputer, SilenceReturnsTheGainToExactlyOne)
     d.hold (48000, 0.0f);
     EXPECT_EQ (d.gain (0), 1.0f);
     EXPECT_EQ (d.gain (1), 1.0f);
-    EXPECT_EQ (hwcorvanecomp::gainReductionDb (d.engine), 0.0f);
+    EXPECT_EQ (qx::gainReductionDb (d.engine), 0.0f);
 }
 
 TEST (GainComputer, AntiLogReleasesSlowlyFirstThenFaster)

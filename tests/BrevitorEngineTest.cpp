@@ -266,7 +266,7 @@ TEST (InSwitch, OffFromTheStartPassesTheInputDelayedBitForBit)
 
     EXPECT_TRUE (rig.engine.isFullyOut());
     EXPECT_TRUE (rig.isDelayedDry (0, rig.position));
-    EXPECT_EQ (hwcorvanecomp::gainReductionDb (rig.engine), 0.0f);
+    EXPECT_EQ (qx::gainReductionDb (rig.engine), 0.0f);
 }
 
 TEST (InSwitch, FadesInAndOutOverOnePeriodThenStopsTheWetPath)
@@ -679,7 +679,7 @@ TEST (Realtime, ProcessingAndParameterChangesNeverAllocateAfterPrepare)
 
                 rig.process (std::max (1, c.maxBlock - (i * 37) % c.maxBlock));
                 rig.engine.process (sideChainPointers, out, c.maxBlock, sideChainPointers);
-                hwcorvanecomp::gainReductionDb (rig.engine);
+                qx::gainReductionDb (rig.engine);
             }
             rig.engine.hostReset();
             rig.process (c.maxBlock);
@@ -737,7 +737,7 @@ TEST (Silence, RestingWetPathGivesWhatTheFullPathGivesAndResumesWithoutAStep)
                     resting.process (blockSize);
                     computing.process (blockSize);
                     rested = rested || resting.engine.isResting();
-                    ASSERT_EQ (hwcorvanecomp::gainReductionDb (resting.engine), hwcorvanecomp::gainReductionDb (computing.engine));
+                    ASSERT_EQ (qx::gainReductionDb (resting.engine), qx::gainReductionDb (computing.engine));
                     for (size_t ch = 0; ch < 2; ++ch)
                         for (int t = done; t < done + blockSize; ++t)
                             largest = std::max (largest, std::abs (resting.out (ch, t) - computing.out (ch, t)));

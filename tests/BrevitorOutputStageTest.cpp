@@ -7,7 +7,7 @@
 #include "BrevitorKernels.h"
 #include "BrevitorLaws.h"
 #include "BrevitorOutputStage.h"
-#include "HwCorvaneCompLaws.h"
+#include "BrevitorDialLaws.h"
 #include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
 #include "support/Noise.h"
@@ -74,7 +74,7 @@ TEST (Saturator, LowLevelGainAndRestOffsetFollowTheApproximateReciprocal)
     // makes them 0.99764 and about -1.9e-5: that is the unit's sound.
     for (double gainDial : { 0.0, 4.0, 8.0 })
     {
-        const double drive = std::pow (10.0, hwcorvanecomp::laws::valueAtDial (qx::laws::gainDb, gainDial) / 20.0);
+        const double drive = std::pow (10.0, qx::laws::valueAtDial (qx::laws::gainDb, gainDial) / 20.0);
         const auto d = static_cast<float> (drive);
         const auto offset = static_cast<float> (qx::laws::saturatorOffset (drive));
         const float rest = qx::outputstage::saturator (0.0f, d, offset);

@@ -1,6 +1,6 @@
 // The compressor port: dial laws, calibration, chunking and latency.
 
-#include "HwCorvaneCompLaws.h"
+#include "BrevitorDialLaws.h"
 #include "HwCorvaneCompParams.h"
 #include "HwCorvaneCompPort.h"
 #include "support/Noise.h"
@@ -18,16 +18,16 @@ using quillmoor::testing::noise;
 
 TEST (DialLaws, InverseRoundTripsOnRisingAndFallingTables)
 {
-    for (const auto* law : { &laws::attack, &laws::threshold, &laws::slope, &laws::tilt, &laws::eqFreq })
+    for (const auto* law : { &qx::laws::attack, &qx::laws::threshold, &qx::laws::slope, &qx::laws::tilt, &qx::laws::eqFreq })
         for (double v : { 0.0, 0.03, 0.2, 0.5, 0.51, 0.77, 0.999, 1.0 })
-            EXPECT_NEAR (laws::nvOf (*law, laws::valueAt (*law, v)), v, 1e-12);
+            EXPECT_NEAR (qx::laws::nvOf (*law, qx::laws::valueAt (*law, v)), v, 1e-12);
 
-    EXPECT_EQ (laws::nvOf (laws::threshold, 20.0), 0.0) << "beyond the start of a falling law";
-    EXPECT_EQ (laws::nvOf (laws::threshold, -30.0), 1.0);
-    EXPECT_EQ (laws::nvOf (laws::attack, -1.0), 0.0);
-    EXPECT_EQ (laws::nvOf (laws::attack, std::nan ("")), 1.0);
-    EXPECT_EQ (laws::valueAt (laws::attack, std::nan ("")), 0.0);
-    EXPECT_EQ (laws::valueAt (laws::attack, 1.0), 150.0);
+    EXPECT_EQ (qx::laws::nvOf (qx::laws::threshold, 20.0), 0.0) << "beyond the start of a falling law";
+    EXPECT_EQ (qx::laws::nvOf (qx::laws::threshold, -30.0), 1.0);
+    EXPECT_EQ (qx::laws::nvOf (qx::laws::attack, -1.0), 0.0);
+    EXPECT_EQ (qx::laws::nvOf (qx::laws::attack, std::nan ("")), 1.0);
+    EXPECT_EQ (qx::laws::valueAt (qx::laws::attack, std::nan ("")), 0.0);
+    EXPECT_EQ (qx::laws::valueAt (qx::laws::attack, 1.0), 150.0);
 }
 
 TEST (PortCalibration, MovesEachControlByItsSpecimenCoefficient)
@@ -42,14 +42,14 @@ TEST (PortCalibration, MovesEachControlByItsSpecimenCoefficient)
     };
 
     // The 0 dB threshold detent reaches the engine 0.025 dB lower.
-    expectNear (laws::valueAt (laws::threshold, port.calibrated (thresholdParam, at (4.0))), -0.025);
+    expectNear (qx::laws::valueAt (qx::laws::threshold, port.calibrated (thresholdParam, at (4.0))), -0.025);
     EXPECT_EQ (port.calibrated (thresholdParam, 1.0f), 1.0) << "-18.025 dB clamps to the law's end";
 
-    expectNear (laws::valueAt (laws::attack, port.calibrated (attackParam, at (5.0))), 17.0 * 0.97558);
-    expectNear (laws::valueAt (laws::release, port.calibrated (releaseParam, at (6.0))), 150.0 * 1.01309);
-    expectNear (1.0 - laws::valueAt (laws::slope, port.calibrated (ratioParam, at (4.0))), (5.0 / 14.0) * 0.98099);
-    expectNear (laws::valueAt (laws::tilt, port.calibrated (eqGainParam, at (8.0))), 0.4125375446227544 * 0.9967);
-    expectNear (laws::valueAt (laws::eqFreq, port.calibrated (eqFreqParam, at (5.0))), 200.0 * 0.98788);
+    expectNear (qx::laws::valueAt (qx::laws::attack, port.calibrated (attackParam, at (5.0))), 17.0 * 0.97558);
+    expectNear (qx::laws::valueAt (qx::laws::release, port.calibrated (releaseParam, at (6.0))), 150.0 * 1.01309);
+    expectNear (1.0 - qx::laws::valueAt (qx::laws::slope, port.calibrated (ratioParam, at (4.0))), (5.0 / 14.0) * 0.98099);
+    expectNear (qx::laws::valueAt (qx::laws::tilt, port.calibrated (eqGainParam, at (8.0))), 0.4125375446227544 * 0.9967);
+    expectNear (qx::laws::valueAt (qx::laws::eqFreq, port.calibrated (eqFreqParam, at (5.0))), 200.0 * 0.98788);
 
     port.setReference (true);
     EXPECT_TRUE (port.isReference());

@@ -2,7 +2,7 @@
 // level trail, and the scale of the shared spectrum analysis.
 
 #include "HwCurveDisplays.h"
-#include "HwCorvaneCompLaws.h"
+#include "BrevitorDialLaws.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST_F (CurveDisplayTest, RatioOfEachOfTheTwelveRatioSettings)
                                  "\xe2\x88\x92" "0.3:1", "\xe2\x88\x92" "0.3:1" };
     for (int dial = 0; dial < 12; ++dial)
     {
-        const double s = hwcorvanecomp::laws::slope[dial];
+        const double s = qx::laws::slope[dial];
         transfer.setCurve (kneeCurve (-30.0f, static_cast<float> (1.0 - s)));
         EXPECT_EQ (transfer.measuredRatio(), utf8 (expected[dial])) << "dial " << dial;
         // The gain has fallen by 1 dB at 1 / s above the knee; the reading is the point before.

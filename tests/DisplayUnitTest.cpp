@@ -2,7 +2,7 @@
 // trace switches, the Floor key and Mix knob of the advanced strip, the mode
 // line, and the transfer curve measured again on the tick after a knob moves.
 
-#include "support/FaceRig.h"
+#include "FaceRig.h"
 #include "support/MouseEvents.h"
 #include "HwDisplayUnit.h"
 

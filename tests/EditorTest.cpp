@@ -23,7 +23,7 @@ protected:
         unit.presets.clear();
         for (const auto& name : names)
             unit.presets.push_back ({ name, { { "threshold", static_cast<float> (unit.presets.size()) } } });
-        processor = std::make_unique<hw::Processor> (std::move (unit));
+        processor = std::make_unique<hw::Processor> (hw::withEditor (std::move (unit)));
         open();
     }
 

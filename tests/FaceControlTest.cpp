@@ -2,7 +2,7 @@
 // JUCE mouse events on real components, the processor's parameters, undo
 // history and metering behind them, and a host double for the editor.
 
-#include "support/FaceRig.h"
+#include "FaceRig.h"
 
 #include <gtest/gtest.h>
 

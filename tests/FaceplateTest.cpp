@@ -2,7 +2,7 @@
 // through the taps, what it paints (sampled pixels of the photograph's
 // controls) and the substitute panel drawn when the photograph is missing.
 
-#include "support/FaceRig.h"
+#include "FaceRig.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "HwCorvaneCompUnit.h"
 #include "HwProbe.h"
 #include "BrevitorLaws.h"
-#include "HwCorvaneCompLaws.h"
+#include "BrevitorDialLaws.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +176,7 @@ TEST_F (ProbeTest, SlopeAboveTheKneeFollowsTheEngineLaw)
                                         { attackParam, 0.0f } });
         HwCorvaneCompPort port;
         port.prepare (48000.0, 256);
-        const auto engineSlope = laws::valueAt (laws::slope, port.calibrated (ratioParam, values[ratioParam]));
+        const auto engineSlope = qx::laws::valueAt (qx::laws::slope, port.calibrated (ratioParam, values[ratioParam]));
 
         const auto curve = transferCurve (unit, values);
         ASSERT_EQ (curve.size(), 21u);

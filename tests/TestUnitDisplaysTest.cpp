@@ -3,7 +3,7 @@
 // probe's drawings of the clipper, and the harmonics of the live output.
 
 #include "support/MouseEvents.h"
-#include "testunit/EqClipRig.h"
+#include "EqClipRig.h"
 #include "HwLevelDisplays.h"
 
 #include <gtest/gtest.h>

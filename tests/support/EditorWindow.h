@@ -122,7 +122,7 @@ protected:
         turn = std::make_unique<host::DisplayTurn>();
         home.createDirectory();
         homeVariable = std::make_unique<test::ScopedVariable> ("HOME", home);
-        processor = std::make_unique<hw::Processor> (hwcorvanecomp::makeUnit());
+        processor = std::make_unique<hw::Processor> (hw::withEditor (hwcorvanecomp::makeUnit()));
         processor->setPlayConfigDetails (2, 2, 48000.0, 512);
         processor->prepareToPlay (48000.0, 512);
         open();

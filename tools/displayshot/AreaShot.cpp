@@ -6,7 +6,7 @@
 // 30 Hz. OUT.png holds the areas at 1x one above the other, OUT@2x.png the
 // same at 2x.
 
-#include "support/FaceRig.h"
+#include "FaceRig.h"
 #include "HwDisplayUnit.h"
 #include "ShotSupport.h"
 #include "ShotImages.h"

@@ -2,7 +2,7 @@
 // all thirteen display kinds, after its probes have measured it and a tone
 // has played through its processor, rendered off-screen at 1x (and at 2x).
 
-#include "testunit/EqClipRig.h"
+#include "EqClipRig.h"
 #include "ShotImages.h"
 
 #include <iostream>

@@ -6,7 +6,7 @@
 //
 // Usage: qmfacerender <output folder>
 
-#include "support/FaceRig.h"
+#include "FaceRig.h"
 #include "ShotImages.h"
 
 #include <iostream>

@@ -647,9 +647,10 @@ void Editor::InfoBar::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* Processor::createEditor()
+UnitSpec withEditor (UnitSpec unit)
 {
-    return new Editor (*this);
+    unit.makeEditor = [] (Processor& processor) -> juce::AudioProcessorEditor* { return new Editor (processor); };
+    return unit;
 }
 
 } // namespace quillmoor::hw

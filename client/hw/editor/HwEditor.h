@@ -273,4 +273,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
 
+/** The unit with the framework's editor as its window: what a product's plug-in entry makes. */
+UnitSpec withEditor (UnitSpec unit);
+
 } // namespace quillmoor::hw

@@ -108,7 +108,10 @@ const juce::String Processor::getName() const { return spec.product.name; }
 
 juce::StringArray Processor::getAlternateDisplayNames() const { return { spec.product.shortName }; }
 
-// createEditor is defined with the editor (HwEditor.cpp), which builds on this library.
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return spec.makeEditor != nullptr ? spec.makeEditor (*this) : nullptr;
+}
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const
 {

@@ -42,7 +42,7 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return spec.makeEditor != nullptr; }
     juce::AudioProcessorEditor* createEditor() override;
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The plain description of one hardware unit: identity, parameters with their
-// laws and texts, factory presets, the DSP factory and the faceplate. The
+// laws and texts, factory presets, the DSP and editor factories and the faceplate. The
 // framework builds everything it shows, stores and processes from this value.
 
 #include "HwParamSpec.h"
@@ -19,6 +19,7 @@ namespace quillmoor::hw
 {
 
 class Port;
+class Processor;
 
 /** A factory preset: the (id, value) pairs it sets; everything else goes to its default. */
 struct Preset
@@ -118,6 +119,9 @@ struct UnitSpec
     std::vector<ParamSpec> params;
     std::vector<Preset> presets;
     std::function<std::unique_ptr<Port>()> makePort;
+    /** Makes the unit's window for a processor; a unit without one has no editor. The
+        product's plug-in entry binds it, so that the processor itself knows no editor. */
+    std::function<juce::AudioProcessorEditor* (Processor&)> makeEditor;
     FaceSpec face;
     bool monoFeedsSilence = true;
     bool portTakesMono = false;

@@ -481,13 +481,8 @@ void BrevitorEngine::delayDry (int frames) noexcept
     }
 }
 
-} // namespace qx
-
 //==============================================================================
-namespace hwcorvanecomp
-{
-
-float gainReductionDb (const qx::BrevitorEngine& engine)
+float gainReductionDb (const BrevitorEngine& engine)
 {
     if (engine.isFullyOut())
         return 0.0f;
@@ -500,4 +495,4 @@ float gainReductionDb (const qx::BrevitorEngine& engine)
     return smallest > 1e-6f ? 20.0f * std::log10 (smallest) : -120.0f;
 }
 
-} // namespace hwcorvanecomp
+} // namespace qx

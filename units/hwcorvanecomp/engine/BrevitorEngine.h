@@ -263,12 +263,7 @@ private:
     void restWetPath (int frames) noexcept;
 };
 
-} // namespace qx
-
-namespace hwcorvanecomp
-{
-
 /** Gain reduction of the most-reduced channel at the last processed frame, in dB: 0 or negative, -120 at most. */
-float gainReductionDb (const qx::BrevitorEngine& engine);
+float gainReductionDb (const BrevitorEngine& engine);
 
-} // namespace hwcorvanecomp
+} // namespace qx

@@ -1,9 +1,9 @@
 // The engine's laws: from a slot's knob position to the targets of the
 // smoothed values it drives. They run when a parameter is set, never per sample.
 
+#include "BrevitorDialLaws.h"
 #include "BrevitorEngine.h"
 #include "BrevitorLaws.h"
-#include "HwCorvaneCompLaws.h"
 
 #include <cmath>
 #include <limits>
@@ -97,8 +97,8 @@ constexpr SecondsLaw inSeconds (const double (&milliseconds)[12]) noexcept
 }
 
 // Attack: the time constant. Release: the time for 4.8 dB of release.
-constexpr auto attackSeconds = inSeconds (hwcorvanecomp::laws::attack);
-constexpr auto releaseSeconds = inSeconds (hwcorvanecomp::laws::release);
+constexpr auto attackSeconds = inSeconds (laws::attack);
+constexpr auto releaseSeconds = inSeconds (laws::release);
 
 // Knob positions the laws use for a slot never set in the bank in use. The
 // unit powers up with noise floor, link and In on and every other switch off;
@@ -129,7 +129,7 @@ float BrevitorEngine::slotValue (int slot) const noexcept
 
 double BrevitorEngine::dialValue (int slot, const double (&law)[12]) const noexcept
 {
-    return hwcorvanecomp::laws::valueAt (law, static_cast<double> (slotValue (slot)));
+    return laws::valueAt (law, static_cast<double> (slotValue (slot)));
 }
 
 // A switch slot is on when its value rounds to 1 or more; NaN reads as off.
@@ -190,14 +190,14 @@ void BrevitorEngine::crossfadeLaw() noexcept
 
 void BrevitorEngine::thresholdLaw() noexcept
 {
-    setTarget (thresholdLn, toFloat (laws::thresholdLn (dialValue (thresholdSlot, hwcorvanecomp::laws::threshold))));
+    setTarget (thresholdLn, toFloat (laws::thresholdLn (dialValue (thresholdSlot, laws::threshold))));
 }
 
 // The dial sets the gain-reduction slope 1 - 1/ratio directly; beyond 1 the
 // output falls as the input rises.
 void BrevitorEngine::ratioLaw() noexcept
 {
-    setTarget (slope, toFloat (dialValue (ratioSlot, hwcorvanecomp::laws::slope)));
+    setTarget (slope, toFloat (dialValue (ratioSlot, laws::slope)));
 }
 
 void BrevitorEngine::attackLaw() noexcept
@@ -232,13 +232,13 @@ void BrevitorEngine::gainLaw() noexcept
 void BrevitorEngine::eqFrequencyLaw() noexcept
 {
     const double range = switchValue (eqTimesTenSlot) ? timesTenRange : 1.0;
-    const double turnover = dialValue (eqFreqSlot, hwcorvanecomp::laws::eqFreq) * turnoverPerDialHz * range;
+    const double turnover = dialValue (eqFreqSlot, laws::eqFreq) * turnoverPerDialHz * range;
     setTarget (apCoef, toFloat (tiltAllPassCoefficient (turnover, oversampling * sampleRate)));
 }
 
 void BrevitorEngine::eqGainLaw() noexcept
 {
-    setTarget (tilt, switchValue (eqOnSlot) ? toFloat (dialValue (eqGainSlot, hwcorvanecomp::laws::tilt)) : 0.0f);
+    setTarget (tilt, switchValue (eqOnSlot) ? toFloat (dialValue (eqGainSlot, laws::tilt)) : 0.0f);
 }
 
 void BrevitorEngine::noiseFloorLaw() noexcept

@@ -1,6 +1,6 @@
-#include "HwCorvaneCompLaws.h"
+#include "BrevitorDialLaws.h"
 
-namespace hwcorvanecomp::laws
+namespace qx::laws
 {
 
 double valueAtDial (const double (&law)[12], double dial) noexcept
@@ -40,4 +40,4 @@ double nvOf (const double (&law)[12], double value) noexcept
     return 1.0;
 }
 
-} // namespace hwcorvanecomp::laws
+} // namespace qx::laws

@@ -1,7 +1,7 @@
 #include "HwCorvaneCompPort.h"
 
 #include "HwCorvaneCompCalibration.h"
-#include "HwCorvaneCompLaws.h"
+#include "BrevitorDialLaws.h"
 
 #include <algorithm>
 
@@ -21,12 +21,12 @@ struct CalibratedControl
 };
 
 const CalibratedControl controls[HwCorvaneCompPort::calibratedControls] = {
-    { laws::threshold, -18.0, 16.0, false },
-    { laws::attack, 0.0, 150.0, false },
-    { laws::release, 5.0, 1200.0, false },
-    { laws::slope, -4.0, 0.8333333333333334, true },
-    { laws::tilt, -1.0, 1.0, false },
-    { laws::eqFreq, 26.0, 2200.0, false },
+    { qx::laws::threshold, -18.0, 16.0, false },
+    { qx::laws::attack, 0.0, 150.0, false },
+    { qx::laws::release, 5.0, 1200.0, false },
+    { qx::laws::slope, -4.0, 0.8333333333333334, true },
+    { qx::laws::tilt, -1.0, 1.0, false },
+    { qx::laws::eqFreq, 26.0, 2200.0, false },
 };
 
 // Calibration rows by control: threshold 0, attack 1, release 2, ratio 3,
@@ -83,7 +83,7 @@ double HwCorvaneCompPort::calibratedAs (ParamIndex control, float normalised, bo
     if (row >= table.rowCount)
         return v;
 
-    double e = laws::valueAt (c.law, v);
+    double e = qx::laws::valueAt (c.law, v);
     if (c.isSlope)
         e = 1.0 - e;
 
@@ -97,7 +97,7 @@ double HwCorvaneCompPort::calibratedAs (ParamIndex control, float normalised, bo
         e = std::clamp (e, c.low, c.high);
     }
 
-    return c.isSlope ? laws::nvOf (c.law, 1.0 - e) : laws::nvOf (c.law, e);
+    return c.isSlope ? qx::laws::nvOf (c.law, 1.0 - e) : qx::laws::nvOf (c.law, e);
 }
 
 // Every block hands over every value; a dial that has not moved keeps the
@@ -162,7 +162,7 @@ void HwCorvaneCompPort::processKeyed (float* left, float* right, const float* ke
         engine.process (channels, channels, length, keyed ? key : nullptr);
     }
 
-    reductionDb = hwcorvanecomp::gainReductionDb (engine);
+    reductionDb = qx::gainReductionDb (engine);
     layer.process (left, right, numSamples);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The unit's 12-detent dial laws in engineering units, shared by the port
-// (which calibrates through them) and the parameter readings.
+// The hardware's 12-detent dial legends in engineering units: what the panel
+// prints at each detent. The engine's laws read them, and so do the product's
+// port (which calibrates through them) and its parameter readings.
 
-namespace hwcorvanecomp::laws
+namespace qx::laws
 {
 
 /** Threshold in dB at each detent. */
@@ -32,4 +33,4 @@ double valueAtDial (const double (&law)[12], double dial) noexcept;
 /** The normalised dial position at which the law reaches a value; rising and falling laws alike. */
 double nvOf (const double (&law)[12], double value) noexcept;
 
-} // namespace hwcorvanecomp::laws
+} // namespace qx::laws

@@ -1,7 +1,7 @@
 #include "HwCorvaneCompParams.h"
 
 #include "BrevitorLaws.h"
-#include "HwCorvaneCompLaws.h"
+#include "BrevitorDialLaws.h"
 
 #include <cmath>
 #include <iterator>
@@ -49,7 +49,7 @@ Reading ratioReading()
     Reading table;
     for (double d : dials)
     {
-        const double s = laws::valueAtDial (laws::slope, d);
+        const double s = qx::laws::valueAtDial (qx::laws::slope, d);
         table.emplace_back (d, round4 (s < 1.0 ? 1.0 / (1.0 - s) : 1.0 - s));
     }
     return table;
@@ -62,7 +62,7 @@ Reading eqGainReading()
     for (int k = 0; k <= 88; ++k)
     {
         const double d = k / 8.0;
-        const double g = laws::valueAtDial (laws::tilt, d);
+        const double g = qx::laws::valueAtDial (qx::laws::tilt, d);
         const double db = 20.0 * std::log10 (1.0 + std::abs (g));
         table.emplace_back (d, round4 (g < 0.0 ? -db : db));
     }
@@ -128,13 +128,13 @@ std::vector<ParamSpec> table()
     // In ParamIndex order.
     const ParamSpec params[] = {
         knob ("threshold", "Threshold", 0.0f, "dB",
-              perDetent (laws::threshold),
+              perDetent (qx::laws::threshold),
               "Where compression starts: turn clockwise to compress more of the signal."),
         knob ("attack", "Attack", 5.5f, "ms",
-              perDetent (laws::attack),
+              perDetent (qx::laws::attack),
               "How fast the compressor grabs: turn up to let more of each transient through."),
         knob ("release", "Release", 5.5f, "ms",
-              perDetent (laws::release),
+              perDetent (qx::laws::release),
               "How fast the gain comes back after a peak: short for punch, long for smooth."),
         knob ("ratio", "Ratio", 4.0f, ":1", ratioReading(),
               "How hard it compresses above the threshold: up to 10:1, then a limit, then negative ratios "
@@ -143,7 +143,7 @@ std::vector<ParamSpec> table()
               "Tilts the tone of the output: left toward the lows, right toward the highs (negative readings "
               "are the low side). It never changes what the compressor hears."),
         knob ("eqFreq", "EQ Freq", 5.5f, "Hz",
-              perDetent (laws::eqFreq),
+              perDetent (qx::laws::eqFreq),
               "Where the tilt turns over (times ten with x10)."),
         knob ("grLimit", "GR Limit", 5.5f, "dB",
               perDetent (qx::laws::grLimitDb, -1.0),

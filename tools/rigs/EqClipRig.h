@@ -5,8 +5,8 @@
 // processor while the display area takes its ticks as the editor would.
 // Shared by the display tests, the display benchmark and the render tool.
 
-#include "support/FaceRig.h"
-#include "testunit/EqClipUnit.h"
+#include "FaceRig.h"
+#include "EqClipUnit.h"
 #include "HwDisplayUnit.h"
 
 #include <stdexcept>
