@@ -15,6 +15,7 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace
@@ -38,6 +39,21 @@ double residentMegabytes()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return static_cast<double> (resident) * static_cast<double> (sysconf (_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Threads of this process, as the kernel lists them.
+int threadCount()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "Threads:")
+        {
+            int count = 0;
+            status >> count;
+            return count;
+        }
+    return 0;
 }
 
 /** Two bars of kick, snare noise and a bass line at 174 BPM, repeated. */
@@ -191,7 +207,8 @@ BENCHMARK (BM_EditorMessageThreadCpu)
     ->Args ({ 100, 1 })->Args ({ 200, 1 })->Args ({ 100, 0 })->Args ({ 200, 0 })
     ->Unit (benchmark::kMillisecond)->Iterations (1);
 
-// Resident memory the open window adds after a second of showing, at zoom 1.
+// Resident memory and threads the open window adds after a second of
+// showing, at zoom 1; the threads while it shows and after it closed.
 void BM_EditorMemory (benchmark::State& state)
 {
     Window w;
@@ -204,15 +221,22 @@ void BM_EditorMemory (benchmark::State& state)
     Window::pump (1000);
     w.close();
     double added = 0.0;
+    int threadsShowing = 0, threadsAfter = 0;
+    const int threadsBefore = threadCount();
     for (auto _ : state)
     {
         const auto before = residentMegabytes();
         w.open (1.0f);
         Window::pump (1000);
         added = residentMegabytes() - before;
+        threadsShowing = threadCount() - threadsBefore;
         w.close();
+        Window::pump (200);
+        threadsAfter = threadCount() - threadsBefore;
     }
     state.counters["added_MB"] = added;
+    state.counters["threads_added"] = threadsShowing;
+    state.counters["threads_left"] = threadsAfter;
 }
 BENCHMARK (BM_EditorMemory)->Unit (benchmark::kMillisecond)->Iterations (1);
 } // namespace
