@@ -244,7 +244,7 @@ TEST_F (ProcessCurveTest, ChipsAtNearlyTheSameFrequencyStack18Apart)
 TEST_F (ProcessCurveTest, CurvesTraceSwitchHidesThePartsButNotTheWhole)
 {
     std::map<juce::String, juce::var> view;
-    display.getView = [&] (const juce::String& key, const juce::var& fallback) { return view.count (key) ? view[key] : fallback; };
+    display.getView = [&] (const juce::Identifier& key, const juce::var& fallback) { return view.count (key.toString()) ? view[key.toString()] : fallback; };
     display.setCurve (0, { { 20.0f, 6.0f }, { 20000.0f, 6.0f } });
     display.setCurve (1, { { 20.0f, -6.0f }, { 20000.0f, -6.0f } });
     display.setCurve (2, { { 20.0f, -6.0f }, { 20000.0f, -6.0f } });

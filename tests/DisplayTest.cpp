@@ -107,7 +107,7 @@ TEST_F (DisplayTest, TracesAreOnUntilAViewPropertySaysOtherwise)
     GrHistoryDisplay history (lnf);
     EXPECT_TRUE (history.traceOn ("traceGr"));
     std::map<juce::String, juce::var> view { { "traceGr", false } };
-    history.getView = [&view] (const juce::String& name, const juce::var& fallback) { return view.count (name) ? view[name] : fallback; };
+    history.getView = [&view] (const juce::Identifier& name, const juce::var& fallback) { return view.count (name.toString()) ? view[name.toString()] : fallback; };
     EXPECT_FALSE (history.traceOn ("traceGr"));
     EXPECT_TRUE (history.traceOn ("traceIn"));
 }
@@ -223,7 +223,7 @@ TEST_F (DisplayTest, NeedleSettlesAtZeroVuAndStaysOnTheScale)
     for (const auto& c : cases)
     {
         NeedleDisplay needle (lnf, "gr");
-        needle.getView = [&c] (const juce::String& name, const juce::var&) { return name == "paneMeter" ? juce::var (c.mode) : juce::var(); };
+        needle.getView = [&c] (const juce::Identifier& name, const juce::var&) { return name == view::paneMeter ? juce::var (c.mode) : juce::var(); };
         for (int i = 0; i < 300; ++i)
             needle.feed (Tick().with (c.grDb, c.inRms, c.outRms)());
         EXPECT_NEAR (needle.pos, c.settle, 1.0e-4f) << "mode " << c.mode;
@@ -254,7 +254,7 @@ TEST_F (DisplayTest, NeedleModeIsTheViewProperty)
 {
     NeedleDisplay needle (lnf, "gr");
     std::map<juce::String, juce::var> view;
-    needle.getView = [&view] (const juce::String& name, const juce::var& fallback) { return view.count (name) ? view[name] : fallback; };
+    needle.getView = [&view] (const juce::Identifier& name, const juce::var& fallback) { return view.count (name.toString()) ? view[name.toString()] : fallback; };
     EXPECT_EQ (needle.mode(), 1);
     view["paneMeter"] = 2;
     EXPECT_EQ (needle.mode(), 2);
@@ -278,7 +278,7 @@ TEST_F (DisplayTest, NeedleModeIsTheViewProperty)
     };
     click (needle.chipArea (0).getCentre());
     EXPECT_EQ (needle.mode(), 1) << "no setView: the chips are inert";
-    needle.setView = [&view] (const juce::String& name, const juce::var& value) { view[name] = value; };
+    needle.setView = [&view] (const juce::Identifier& name, const juce::var& value) { view[name.toString()] = value; };
     click (needle.chipArea (0).getCentre());
     EXPECT_EQ (needle.mode(), 0);
     click (needle.chipArea (2).getTopRight() + juce::Point<float> (2.5f, -2.5f));

@@ -52,7 +52,7 @@ TEST_F (DisplayUnitTest, ShowsTheUnitsFourDisplaysWithTheirCaptionAndTraceSwitch
     EXPECT_EQ (unit->captionLine, juce::String (juce::CharPointer_UTF8 ("GAIN REDUCTION HISTORY \xc2\xb7 TRANSFER \xc2\xb7 METER")));
     ASSERT_EQ (unit->traceKeys.size(), 3u);
     EXPECT_EQ (unit->traceKeys[0].label, "INPUT");
-    EXPECT_EQ (unit->traceKeys[2].key, "traceGr");
+    EXPECT_EQ (unit->traceKeys[2].key, hw::view::traceGr);
     EXPECT_LT (unit->traceKeys[0].chip.getRight(), unit->traceKeys[1].chip.getX());
     EXPECT_FLOAT_EQ (unit->traceKeys[2].chip.getRight(), 1200.0f - rig.lnf.theme.earWidth - 18.0f);
     EXPECT_FLOAT_EQ (unit->preferredHeight(), rig.lnf.theme.unitHeader + rig.lnf.theme.displayHeight + rig.lnf.theme.advancedHeight);

@@ -35,7 +35,7 @@ protected:
     {
         display.setBounds (0, 0, 600, 220);
         display.setResponse ({ { 20.0f, 0.0f }, { 20000.0f, 0.0f } });
-        display.getView = [this] (const juce::String& key, const juce::var& fallback) { return view.count (key) ? view[key] : fallback; };
+        display.getView = [this] (const juce::Identifier& key, const juce::var& fallback) { return view.count (key.toString()) ? view[key.toString()] : fallback; };
     }
 
     void setBands (std::vector<FaceSpec::EqBand> bands, float range = 18.0f)

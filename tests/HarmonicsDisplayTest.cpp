@@ -195,7 +195,7 @@ TEST (SineCaptureDisplayTest, BarsWithoutTheHarmonicsTraceShowOnlyTheFundamental
     LookAndFeel lnf { Theme() };
     HarmonicBarsDisplay bars (lnf, "Harmonics");
     std::map<juce::String, juce::var> view;
-    bars.getView = [&] (const juce::String& key, const juce::var& fallback) { return view.count (key) ? view[key] : fallback; };
+    bars.getView = [&] (const juce::Identifier& key, const juce::var& fallback) { return view.count (key.toString()) ? view[key.toString()] : fallback; };
     bars.setBounds (0, 0, 320, 196);
     bars.capture = captureOf ([] (float x) { return x; });
 

@@ -91,8 +91,8 @@ TEST_F (TestUnitDisplaysTest, AnEqWithoutATransferDisplayHasTheCurveProbeAndASin
     hw::DisplayUnit eqOnly (rig.processor, rig.host, rig.lnf, rig.layout, { K::readouts, K::eqCurve });
     EXPECT_EQ (eqOnly.captionLine, juce::String (juce::CharPointer_UTF8 ("RESPONSE \xc2\xb7 SPECTRUM")));
     ASSERT_EQ (eqOnly.traceKeys.size(), 3u);
-    EXPECT_EQ (eqOnly.traceKeys[0].key, "tracePre");
-    EXPECT_EQ (eqOnly.traceKeys[2].key, "traceCurve");
+    EXPECT_EQ (eqOnly.traceKeys[0].key.toString(), "tracePre");
+    EXPECT_EQ (eqOnly.traceKeys[2].key.toString(), "traceCurve");
     EXPECT_EQ (eqOnly.eqProbe, nullptr);
     EXPECT_NE (eqOnly.sineProbe, nullptr) << "the distortion readout line needs the sine probe";
     ASSERT_TRUE (eqOnly.waitForCurve (60000));
@@ -111,7 +111,7 @@ TEST_F (TestUnitDisplaysTest, AnEqWithoutATransferDisplayHasTheCurveProbeAndASin
     hw::DisplayUnit sine (rig.processor, rig.host, rig.lnf, rig.layout, { K::waveform, K::harmonicBars });
     juce::StringArray chips;
     for (const auto& k : sine.traceKeys)
-        chips.add (k.key);
+        chips.add (k.key.toString());
     EXPECT_EQ (chips.joinIntoString (" "), "traceIn traceOut traceHarm");
     EXPECT_EQ (sine.curveProbe, nullptr);
     ASSERT_TRUE (sine.waitForCurve (60000));

@@ -49,7 +49,7 @@ std::vector<Shot> makeShots (Processor& processor, const LookAndFeel& lnf, FaceS
     for (auto& shot : shots)
     {
         shot.display->setBounds (0, 0, shot.width, designHeight);
-        shot.display->getView = [&processor] (const juce::String& name, const juce::var& fallback)
+        shot.display->getView = [&processor] (const juce::Identifier& name, const juce::var& fallback)
         { return processor.getViewProperty (name, fallback); };
         shot.display->findParam = [&processor] (const juce::String& id) { return processor.parameterTree().getParameter (id); };
     }

@@ -135,7 +135,7 @@ public:
 
     void feed (const UiFeed& feed) override;
     bool wantsSamples() const override { return true; }
-    std::vector<std::pair<juce::String, juce::String>> traceKeys() const override;
+    std::vector<std::pair<juce::String, juce::Identifier>> traceKeys() const override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
     void paintTitleRow (juce::Graphics& g, juce::Rectangle<float> row) override;
     juce::String caption() const override;

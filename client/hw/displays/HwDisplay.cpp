@@ -58,7 +58,7 @@ juce::Rectangle<float> Display::glass() const
              std::max (0.0f, std::max (0.0f, b.getHeight() - t) - 8.0f) };
 }
 
-bool Display::traceOn (const juce::String& key) const
+bool Display::traceOn (const juce::Identifier& key) const
 {
     return getView ? static_cast<bool> (getView (key, true)) : true;
 }

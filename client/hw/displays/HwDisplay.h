@@ -8,6 +8,7 @@
 #include "HwLookAndFeel.h"
 #include "HwUiFeed.h"
 #include "HwUnitSpec.h"
+#include "HwViewIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,7 +38,7 @@ public:
     virtual float preferredWidth() const { return 0.0f; }
 
     /** The (label, view-property key) pairs of the trace switches this display reacts to. */
-    virtual std::vector<std::pair<juce::String, juce::String>> traceKeys() const { return {}; }
+    virtual std::vector<std::pair<juce::String, juce::Identifier>> traceKeys() const { return {}; }
 
     /** Draws the content into the glass rectangle. */
     virtual void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) = 0;
@@ -55,7 +56,7 @@ public:
     juce::Rectangle<float> glass() const;
 
     /** Whether the trace switch of a view-property key is on; on when nobody answers. */
-    bool traceOn (const juce::String& key) const;
+    bool traceOn (const juce::Identifier& key) const;
 
     /** Draws a grid label in the label ink. */
     void drawGridLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
@@ -64,9 +65,9 @@ public:
     /** Draw the title row. */
     bool showTitle = true;
     /** Reads a view property (name, default); installed by the display unit. */
-    std::function<juce::var (const juce::String&, const juce::var&)> getView;
+    std::function<juce::var (const juce::Identifier&, const juce::var&)> getView;
     /** Writes a view property; installed by the display unit. */
-    std::function<void (const juce::String&, const juce::var&)> setView;
+    std::function<void (const juce::Identifier&, const juce::var&)> setView;
     /** Finds a parameter by id, or null; installed by the display unit. */
     std::function<juce::RangedAudioParameter* (const juce::String&)> findParam;
     /** Colours and fonts. */

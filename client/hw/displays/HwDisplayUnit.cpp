@@ -17,13 +17,13 @@ const juce::String thdField ("{@thd}");
 /** Trace switches shown when the unit has a gain-reduction history. */
 std::vector<DisplayUnit::TraceKey> historyTraces()
 {
-    return { { "INPUT", "traceIn", {} }, { "OUTPUT", "traceOut", {} }, { "GR", "traceGr", {} } };
+    return { { "INPUT", view::traceIn, {} }, { "OUTPUT", view::traceOut, {} }, { "GR", view::traceGr, {} } };
 }
 
 /** Trace switches shown when the unit has a harmonics view instead. */
 std::vector<DisplayUnit::TraceKey> harmonicsTraces()
 {
-    return { { "INPUT", "traceIn", {} }, { "OUTPUT", "traceOut", {} }, { "HARMONICS", "traceHarm", {} } };
+    return { { "INPUT", view::traceIn, {} }, { "OUTPUT", view::traceOut, {} }, { "HARMONICS", view::traceHarm, {} } };
 }
 
 /** A response probe that lets the unit's ramps settle for its responseSetting, or 0.3 s without one. */
@@ -158,8 +158,8 @@ DisplayUnit::~DisplayUnit() = default;
 
 void DisplayUnit::wire (Display& d)
 {
-    d.getView = [this] (const juce::String& name, const juce::var& fallback) { return processor.getViewProperty (name, fallback); };
-    d.setView = [this] (const juce::String& name, const juce::var& value) { processor.setViewProperty (name, value); };
+    d.getView = [this] (const juce::Identifier& name, const juce::var& fallback) { return processor.getViewProperty (name, fallback); };
+    d.setView = [this] (const juce::Identifier& name, const juce::var& value) { processor.setViewProperty (name, value); };
     d.findParam = [this] (const juce::String& id) { return processor.parameterTree().getParameter (id); };
 }
 
@@ -429,7 +429,7 @@ bool DisplayUnit::waitForCurve (int timeoutMs)
     return curveProbe == nullptr || until ([&] { return idle (curveProbe); }, [&] { return hasCurve(); });
 }
 
-void DisplayUnit::toggleTrace (const juce::String& key)
+void DisplayUnit::toggleTrace (const juce::Identifier& key)
 {
     processor.setViewProperty (key, ! static_cast<bool> (processor.getViewProperty (key, true)));
     repaint();

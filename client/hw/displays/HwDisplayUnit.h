@@ -31,7 +31,7 @@ public:
     struct TraceKey
     {
         juce::String label;
-        juce::String key;
+        juce::Identifier key;
         juce::Rectangle<float> chip;
     };
 
@@ -78,7 +78,7 @@ public:
     bool waitForCurve (int timeoutMs);
 
     /** Flips a trace's view property (missing counts as on) and repaints. */
-    void toggleTrace (const juce::String& key);
+    void toggleTrace (const juce::Identifier& key);
 
     /** Sets the chassis colour from the faceplate's finish, keeping 35 % of its saturation. */
     void setFinish (juce::Colour colour);

@@ -37,9 +37,9 @@ EqCurveDisplay::EqCurveDisplay (const LookAndFeel& look) : Display (look, "Respo
     post.fill (floorDb);
 }
 
-std::vector<std::pair<juce::String, juce::String>> EqCurveDisplay::traceKeys() const
+std::vector<std::pair<juce::String, juce::Identifier>> EqCurveDisplay::traceKeys() const
 {
-    return { { "PRE", "tracePre" }, { "POST", "tracePost" }, { "CURVE", "traceCurve" } };
+    return { { "PRE", view::tracePre }, { "POST", view::tracePost }, { "CURVE", view::traceCurve } };
 }
 
 void EqCurveDisplay::setBands (std::vector<FaceSpec::EqBand> newBands, float range, ParamLookup lookup)
@@ -138,7 +138,7 @@ float EqCurveDisplay::responseAt (float hz) const
 
 juce::Rectangle<float> EqCurveDisplay::nodeArea (int i) const
 {
-    if (i < 0 || i >= static_cast<int> (bands.size()) || response.empty() || ! traceOn ("traceCurve"))
+    if (i < 0 || i >= static_cast<int> (bands.size()) || response.empty() || ! traceOn (view::traceCurve))
         return {};
     const auto& band = bands[static_cast<size_t> (i)];
     if (! bandIn (band))
@@ -379,7 +379,7 @@ void EqCurveDisplay::paintSpectra (juce::Graphics& g, juce::Rectangle<float> plo
     if (! hasSpectrum)
         return;
     const auto b = theme().traceB;
-    if (traceOn ("tracePost"))
+    if (traceOn (view::tracePost))
     {
         const auto line = spectrumPath (post, plot);
         auto fill = line;
@@ -391,7 +391,7 @@ void EqCurveDisplay::paintSpectra (juce::Graphics& g, juce::Rectangle<float> plo
         g.setColour (b.interpolatedWith (juce::Colours::white, 0.55f).withAlpha (0.55f));
         g.strokePath (line, juce::PathStrokeType (0.8f));
     }
-    if (traceOn ("tracePre"))
+    if (traceOn (view::tracePre))
     {
         const float dash[] = { 2.0f, 2.0f };
         juce::Path dashed;
@@ -403,7 +403,7 @@ void EqCurveDisplay::paintSpectra (juce::Graphics& g, juce::Rectangle<float> plo
 
 void EqCurveDisplay::paintResponse (juce::Graphics& g) const
 {
-    if (response.size() < 2 || ! traceOn ("traceCurve"))
+    if (response.size() < 2 || ! traceOn (view::traceCurve))
         return;
     juce::Path curve;
     curve.startNewSubPath (xFor (response.front().first), yFor (response.front().second));

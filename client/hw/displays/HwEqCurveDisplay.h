@@ -22,7 +22,7 @@ public:
     /** Analyses the input and output histories into peak-held spectra. */
     void feed (const UiFeed& feed) override;
     bool wantsSamples() const override { return true; }
-    std::vector<std::pair<juce::String, juce::String>> traceKeys() const override;
+    std::vector<std::pair<juce::String, juce::Identifier>> traceKeys() const override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
 
     /** Takes the unit's bands, the plot's half-height in dB (18 when not above 0) and the parameter lookup. */

@@ -197,7 +197,7 @@ void WaveformDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
         });
     };
 
-    if (traceOn ("traceOut"))
+    if (traceOn (view::traceOut))
     {
         const auto out = trace (capture.output);
         auto area = out;
@@ -208,7 +208,7 @@ void WaveformDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
         g.fillPath (area);
         strokeTrace (g, out, t.traceA, 4.4f, 1.9f);
     }
-    if (traceOn ("traceIn"))
+    if (traceOn (view::traceIn))
     {
         const float dash[] = { 3.0f, 3.0f };
         juce::Path dashed;
@@ -343,7 +343,7 @@ void HarmonicBarsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> 
         g.setColour (t.traceB.withAlpha (0.55f));
         g.fillRect (barFor (area, 1, capture.harmonicsDb[0]));
     }
-    if (! traceOn ("traceHarm"))
+    if (! traceOn (view::traceHarm))
         return;
     for (int n = 2; n <= 10; ++n)
     {

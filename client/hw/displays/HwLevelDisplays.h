@@ -91,7 +91,7 @@ public:
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
     void mouseDown (const juce::MouseEvent& event) override;
 
-    /** 0 input, 1 gain reduction, 2 output: the "paneMeter" view property, else the default. */
+    /** 0 input, 1 gain reduction, 2 output: the paneMeter view property, else the default. */
     int mode() const;
 
     /** The mode chip i (0 IN, 1 GR, 2 OUT). */
@@ -138,7 +138,7 @@ public:
     void feed (const UiFeed& feed) override;
     bool wantsSamples() const override { return true; }
     float preferredWidth() const override { return 210.0f; }
-    std::vector<std::pair<juce::String, juce::String>> traceKeys() const override { return { { "STEREO", "traceStereo" } }; }
+    std::vector<std::pair<juce::String, juce::Identifier>> traceKeys() const override { return { { "STEREO", view::traceStereo } }; }
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
     juce::String caption() const override;
 

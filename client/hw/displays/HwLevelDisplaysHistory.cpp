@@ -118,12 +118,12 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         g.setColour (colour);
         g.fillPath (shape);
     };
-    if (traceOn ("traceIn"))
+    if (traceOn (view::traceIn))
         band (in, theme().displayInk.withAlpha (0.16f));
-    if (traceOn ("traceOut"))
+    if (traceOn (view::traceOut))
         band (out, theme().traceB.withAlpha (0.45f));
 
-    if (! traceOn ("traceGr"))
+    if (! traceOn (view::traceGr))
         return;
     juce::Path line, fill;
     fill.startNewSubPath (p.getX(), p.getY());

@@ -37,7 +37,7 @@ int NeedleDisplay::mode() const
 {
     if (! getView)
         return defaultMode;
-    return juce::jlimit (0, 2, static_cast<int> (getView ("paneMeter", defaultMode)));
+    return juce::jlimit (0, 2, static_cast<int> (getView (view::paneMeter, defaultMode)));
 }
 
 void NeedleDisplay::feed (const UiFeed& feed)
@@ -183,7 +183,7 @@ void NeedleDisplay::mouseDown (const juce::MouseEvent& event)
     {
         if (chipArea (i).expanded (3.0f).contains (event.position) && setView)
         {
-            setView ("paneMeter", i);
+            setView (view::paneMeter, i);
             repaint();
         }
     }
@@ -254,7 +254,7 @@ void StereoScopeDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> g
     g.drawText ("L", juce::Rectangle<float> (12.0f, 12.0f).withCentre ({ c.x - l, c.y - l }), juce::Justification::centred, false);
     g.drawText ("R", juce::Rectangle<float> (12.0f, 12.0f).withCentre ({ c.x + l, c.y - l }), juce::Justification::centred, false);
 
-    if (hasData && traceOn ("traceStereo"))
+    if (hasData && traceOn (view::traceStereo))
     {
         juce::RectangleList<float> dots;
         for (int j = 0; j < length; j += 2)

@@ -105,9 +105,9 @@ void ProcessCurveDisplay::feed (const UiFeed& feed)
     repaint();
 }
 
-std::vector<std::pair<juce::String, juce::String>> ProcessCurveDisplay::traceKeys() const
+std::vector<std::pair<juce::String, juce::Identifier>> ProcessCurveDisplay::traceKeys() const
 {
-    return { { "SPECTRUM", "traceSpectrum" }, { "CURVES", "traceCurves" } };
+    return { { "SPECTRUM", view::traceSpectrum }, { "CURVES", view::traceCurves } };
 }
 
 juce::String ProcessCurveDisplay::caption() const
@@ -169,7 +169,7 @@ void ProcessCurveDisplay::paintTitleRow (juce::Graphics& g, juce::Rectangle<floa
     g.setColour (theme().displayInk);
     const juce::String name ("PROCESS CURVE");
     g.drawText (name, row, juce::Justification::centredLeft, false);
-    if (traceOn ("traceSpectrum"))
+    if (traceOn (view::traceSpectrum))
     {
         g.setColour (theme().traceB.interpolatedWith (juce::Colours::white, 0.55f));
         g.drawText ("SPECTRUM POST", row.withTrimmedLeft (f.getStringWidthFloat (name) + 22.0f), juce::Justification::centredLeft, false);
@@ -193,7 +193,7 @@ void ProcessCurveDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> 
         paintSpectrum (g, plot);
         paintCurves (g, plot);
     }
-    if (! curves.empty() && ! curves[0].empty() && traceOn ("traceCurves"))
+    if (! curves.empty() && ! curves[0].empty() && traceOn (view::traceCurves))
         paintTags (g, plot);
 }
 
@@ -215,7 +215,7 @@ void ProcessCurveDisplay::paintGrid (juce::Graphics& g, juce::Rectangle<float> p
 
 void ProcessCurveDisplay::paintSpectrum (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
-    if (! spectrum.hasData || ! traceOn ("traceSpectrum"))
+    if (! spectrum.hasData || ! traceOn (view::traceSpectrum))
         return;
     juce::Path line, fill;
     fill.startNewSubPath (plot.getX(), plot.getBottom());
@@ -244,7 +244,7 @@ void ProcessCurveDisplay::paintCurves (juce::Graphics& g, juce::Rectangle<float>
         return;
     const auto a = theme().traceA;
     const float range = face.eqRangeDb;
-    if (traceOn ("traceCurves"))
+    if (traceOn (view::traceCurves))
     {
         const float dash[] = { 5.0f, 4.0f };
         g.setColour (a.interpolatedWith (juce::Colours::white, 0.45f).withAlpha (0.75f));

@@ -265,12 +265,12 @@ bool Editor::hasDisplayContent() const
 
 bool Editor::isDisplayOpen() const
 {
-    return static_cast<bool> (processor.getViewProperty ("displayOpen", true)) && hasDisplayContent();
+    return static_cast<bool> (processor.getViewProperty (view::displayOpen, true)) && hasDisplayContent();
 }
 
 void Editor::setDisplayOpen (bool open)
 {
-    processor.setViewProperty ("displayOpen", open);
+    processor.setViewProperty (view::displayOpen, open);
     applyDisplayState();
 }
 
