@@ -4,7 +4,17 @@
 // and a driven tone played through it, at 1x and 2x.
 
 #include "EqClipRig.h"
-#include "HwLevelDisplays.h"
+#include "HwEnvelopeDisplay.h"
+#include "HwEqCurveDisplay.h"
+#include "HwHarmonicBarsDisplay.h"
+#include "HwHarmonicsDisplay.h"
+#include "HwGrHistoryDisplay.h"
+#include "HwNeedleDisplay.h"
+#include "HwParamReadoutsDisplay.h"
+#include "HwReadoutsDisplay.h"
+#include "HwStereoScopeDisplay.h"
+#include "HwWaveformDisplay.h"
+#include "HwWaveshaperDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,8 +62,7 @@ void paintOneFrame (benchmark::State& state, Make make, int width)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     const LookAndFeel lnf { Theme() };
-    const FaceSpec face;
-    std::unique_ptr<Display> display = make (lnf, face);
+    std::unique_ptr<Display> display = make (lnf);
     display->setBounds (0, 0, width, designHeight);
     BusyFeed feed;
     for (int n = 0; n < 240; ++n)
@@ -68,28 +77,25 @@ void paintOneFrame (benchmark::State& state, Make make, int width)
 }
 
 template <typename D>
-std::unique_ptr<Display> plain (const LookAndFeel& lnf, const FaceSpec&) { return std::make_unique<D> (lnf); }
+std::unique_ptr<Display> plain (const LookAndFeel& lnf) { return std::make_unique<D> (lnf); }
 
 void readouts (benchmark::State& state) { paintOneFrame (state, plain<ReadoutsDisplay>, 132); }
 void grHistory (benchmark::State& state) { paintOneFrame (state, plain<GrHistoryDisplay>, 323); }
 void envelope (benchmark::State& state) { paintOneFrame (state, plain<EnvelopeDisplay>, 323); }
 void stereoScope (benchmark::State& state) { paintOneFrame (state, plain<StereoScopeDisplay>, 210); }
 
-void needle (benchmark::State& state)
-{
-    paintOneFrame (state, [] (const LookAndFeel& lnf, const FaceSpec& face) { return std::make_unique<NeedleDisplay> (lnf, face.needleSource); }, 220);
-}
+void needle (benchmark::State& state) { paintOneFrame (state, plain<NeedleDisplay>, 220); }
 
 void paramReadouts (benchmark::State& state)
 {
     juce::AudioParameterFloat threshold ("threshold", "Threshold", 0.0f, 11.0f, 4.0f), ratio ("ratio", "Ratio", 0.0f, 11.0f, 4.0f);
     FaceSpec face;
     face.readoutParams = { "threshold", "ratio" };
-    paintOneFrame (state, [&] (const LookAndFeel& lnf, const FaceSpec&)
+    paintOneFrame (state, [&] (const LookAndFeel& lnf)
     {
-        auto display = std::make_unique<ParamReadoutsDisplay> (lnf, face);
-        display->findParam = [&] (const juce::String& id) -> juce::RangedAudioParameter* { return id == "ratio" ? &ratio : &threshold; };
-        return display;
+        DisplayContext context (lnf, face);
+        context.findParam = [&] (const juce::String& id) -> juce::RangedAudioParameter* { return id == "ratio" ? &ratio : &threshold; };
+        return std::make_unique<ParamReadoutsDisplay> (context);
     }, 150);
 }
 /** The test unit measured at a colouring setting, with a tone played through it. */

@@ -4,6 +4,7 @@
 
 #include "FaceRig.h"
 #include "HwDisplayUnit.h"
+#include "HwTransferDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ struct UnitRig
         unit.setSize (1200, juce::roundToInt (unit.preferredHeight()));
         rig.set ("threshold", 9.0f);
         rig.set ("ratio", 5.0f);
-        unit.waitForCurve (60000);
+        unit.waitForMeasurements (60000);
         std::vector<hw::MeterFrame> frames (3);
         for (int n = 0; n < 240; ++n)
         {
@@ -36,7 +37,8 @@ struct UnitRig
 
     const juce::ScopedJuceInitialiser_GUI gui;
     facerig::Rig rig;
-    hw::DisplayUnit unit { rig.processor, rig.host, rig.lnf, rig.layout, rig.unit.face.displays };
+    hw::Analyser analyser { rig.unit };
+    hw::DisplayUnit unit { rig.processor, rig.host, rig.lnf, rig.layout, rig.unit.face.displays, analyser };
 };
 
 void BM_DisplayUnitFrame (benchmark::State& state)
@@ -60,7 +62,7 @@ void tickUntilNewCurve (hw::DisplayUnit& unit, const hw::UiFeed& feed, const hw:
     for (;;)
     {
         unit.feed (feed);
-        if (unit.transferDisplay->curve != before)
+        if (unit.findDisplay<hw::TransferDisplay>()->curve != before)
             return;
         std::this_thread::sleep_for (std::chrono::milliseconds (33));
     }
@@ -72,11 +74,11 @@ void BM_KnobToCurve (benchmark::State& state)
     UnitRig r;
     hw::UiFeed feed;
     feed.sampleRate = static_cast<double> (state.range (0));
-    tickUntilNewCurve (r.unit, feed, hw::Curve (r.unit.transferDisplay->curve));   // the first curve at this rate
+    tickUntilNewCurve (r.unit, feed, hw::Curve (r.unit.findDisplay<hw::TransferDisplay>()->curve));   // the first curve at this rate
     int turn = 0;
     for (auto _ : state)
     {
-        const hw::Curve before = r.unit.transferDisplay->curve;
+        const hw::Curve before = r.unit.findDisplay<hw::TransferDisplay>()->curve;
         r.rig.set ("threshold", (++turn % 2 == 0) ? 9.0f : 7.0f);
         tickUntilNewCurve (r.unit, feed, before);
     }

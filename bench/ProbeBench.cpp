@@ -3,7 +3,7 @@
 // included. The transfer curve is what a knob turn redraws.
 
 #include "HwCorvaneCompUnit.h"
-#include "HwProbe.h"
+#include "HwAnalyser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,26 +13,26 @@ namespace
 {
 using namespace quillmoor::hw;
 
-template <typename Probe, typename Result>
-void requestToResult (benchmark::State& state)
+void requestToResult (benchmark::State& state, Measure what)
 {
     const auto unit = hwcorvanecomp::makeUnit();
-    const auto values = normalisedDefaults (unit.params);
-    const double rate = static_cast<double> (state.range (0));
-    Probe probe (unit);
+    const MeasureRequest request { what, normalisedDefaults (unit.params), static_cast<double> (state.range (0)), false,
+                                   what == Measure::response ? 0.3 : 0.0 };
+    Analyser analyser (unit);
+    auto& probe = analyser.addProbe();
     for (auto _ : state)
     {
-        probe.request (values, rate, false);
-        Result result;
+        probe.request (request);
+        MeasureResult result;
         while (! probe.take (result))
             std::this_thread::yield();
         benchmark::DoNotOptimize (result);
     }
 }
 
-void transferCurve (benchmark::State& state) { requestToResult<TransferProbe, ProbeCurve> (state); }
-void responseCurve (benchmark::State& state) { requestToResult<ResponseProbe, ProbeCurve> (state); }
-void sineCapture (benchmark::State& state) { requestToResult<SineProbe, SineCapture> (state); }
+void transferCurve (benchmark::State& state) { requestToResult (state, Measure::transfer); }
+void responseCurve (benchmark::State& state) { requestToResult (state, Measure::response); }
+void sineCapture (benchmark::State& state) { requestToResult (state, Measure::sine); }
 } // namespace
 
 BENCHMARK (transferCurve)->Arg (48000)->Arg (192000)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,8 @@
 // The curve displays: the ratio and threshold read from a transfer curve, the
 // level trail, and the scale of the shared spectrum analysis.
 
-#include "HwCurveDisplays.h"
+#include "HwProcessCurveDisplay.h"
+#include "HwTransferDisplay.h"
 #include "BrevitorDialLaws.h"
 
 #include <gtest/gtest.h>
@@ -182,9 +183,21 @@ FaceSpec twoPartFace()
 class ProcessCurveTest : public ::testing::Test
 {
 protected:
+    /** Makes the display anew, reading the view properties from the map. */
+    ProcessCurveDisplay& remake()
+    {
+        DisplayContext context (lnf, face);
+        context.getView = [this] (const juce::Identifier& key, const juce::var& fallback)
+        { return view.count (key.toString()) ? view[key.toString()] : fallback; };
+        made = std::make_unique<ProcessCurveDisplay> (context);
+        return *made;
+    }
+
     LookAndFeel lnf { Theme() };
     FaceSpec face = twoPartFace();
-    ProcessCurveDisplay display { lnf, face };
+    std::map<juce::String, juce::var> view;
+    std::unique_ptr<ProcessCurveDisplay> made;
+    ProcessCurveDisplay& display = remake();
 };
 
 TEST_F (ProcessCurveTest, ResponseLookupInterpolatesInLogFrequencyAndHoldsItsEnds)
@@ -243,8 +256,6 @@ TEST_F (ProcessCurveTest, ChipsAtNearlyTheSameFrequencyStack18Apart)
 
 TEST_F (ProcessCurveTest, CurvesTraceSwitchHidesThePartsButNotTheWhole)
 {
-    std::map<juce::String, juce::var> view;
-    display.getView = [&] (const juce::Identifier& key, const juce::var& fallback) { return view.count (key.toString()) ? view[key.toString()] : fallback; };
     display.setCurve (0, { { 20.0f, 6.0f }, { 20000.0f, 6.0f } });
     display.setCurve (1, { { 20.0f, -6.0f }, { 20000.0f, -6.0f } });
     display.setCurve (2, { { 20.0f, -6.0f }, { 20000.0f, -6.0f } });

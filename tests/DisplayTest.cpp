@@ -1,7 +1,12 @@
 // The display base, the factory and what each level display shows for a known feed.
 
-#include "HwDisplay.h"
-#include "HwLevelDisplays.h"
+#include "HwDisplayFactory.h"
+#include "HwEnvelopeDisplay.h"
+#include "HwGrHistoryDisplay.h"
+#include "HwNeedleDisplay.h"
+#include "HwParamReadoutsDisplay.h"
+#include "HwReadoutsDisplay.h"
+#include "HwStereoScopeDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +50,25 @@ struct Tick
     UiFeed feed;
 };
 
+// Displays made with a face, view properties in a map and, where a test gives one, a parameter lookup.
 class DisplayTest : public ::testing::Test
 {
 protected:
+    DisplayContext context (bool writable = true)
+    {
+        DisplayContext c (lnf, face);
+        c.findParam = findParam;
+        c.getView = [this] (const juce::Identifier& name, const juce::var& fallback)
+        { return view.count (name.toString()) ? view[name.toString()] : fallback; };
+        if (writable)
+            c.setView = [this] (const juce::Identifier& name, const juce::var& value) { view[name.toString()] = value; };
+        return c;
+    }
+
     LookAndFeel lnf { Theme() };
     FaceSpec face;
+    std::map<juce::String, juce::var> view;
+    DisplayContext::ParamLookup findParam;
 };
 
 TEST_F (DisplayTest, FactoryMakesEveryKindWithItsTitleAndWidth)
@@ -66,15 +85,15 @@ TEST_F (DisplayTest, FactoryMakesEveryKindWithItsTitleAndWidth)
     };
     for (const auto& c : cases)
     {
-        const auto display = makeDisplay (static_cast<DisplayKind> (c.kind), lnf, face);
+        const auto display = makeDisplay (static_cast<DisplayKind> (c.kind), context());
         ASSERT_NE (display, nullptr) << c.kind;
         EXPECT_EQ (display->title, c.title);
         EXPECT_EQ (display->preferredWidth(), c.width) << c.title;
-        EXPECT_EQ (display->showTitle, c.titleRow) << c.title;
+        EXPECT_EQ (display->hasTitleRow(), c.titleRow) << c.title;
         EXPECT_EQ (display->wantsSamples(), c.samples) << c.title;
     }
-    EXPECT_EQ (makeDisplay (static_cast<DisplayKind> (13), lnf, face), nullptr);
-    EXPECT_EQ (makeDisplay (static_cast<DisplayKind> (-1), lnf, face), nullptr);
+    EXPECT_EQ (makeDisplay (static_cast<DisplayKind> (13), context()), nullptr);
+    EXPECT_EQ (makeDisplay (static_cast<DisplayKind> (-1), context()), nullptr);
 }
 
 TEST_F (DisplayTest, NeedleSourceSetsModeAndRestPoint)
@@ -83,7 +102,7 @@ TEST_F (DisplayTest, NeedleSourceSetsModeAndRestPoint)
     for (const auto& c : { Case { "in", 0, 0.0f }, Case { "out", 2, 0.0f }, Case { "gr", 1, 0.6857143f }, Case { "", 1, 0.6857143f } })
     {
         face.needleSource = c.source;
-        auto display = makeDisplay (DisplayKind::needle, lnf, face);
+        auto display = makeDisplay (DisplayKind::needle, context());
         auto* needle = dynamic_cast<NeedleDisplay*> (display.get());
         ASSERT_NE (needle, nullptr);
         EXPECT_EQ (needle->mode(), c.mode) << c.source;
@@ -93,21 +112,22 @@ TEST_F (DisplayTest, NeedleSourceSetsModeAndRestPoint)
 
 TEST_F (DisplayTest, GlassLeavesRoomForTheTitleRow)
 {
-    GrHistoryDisplay history (lnf);
+    GrHistoryDisplay history (context());
     history.setBounds (0, 0, 300, 180);
     EXPECT_EQ (history.glass(), juce::Rectangle<float> (2, 24, 296, 152));
-    history.showTitle = false;
-    EXPECT_EQ (history.glass(), juce::Rectangle<float> (2, 8, 296, 168));
-    history.setBounds (0, 0, 3, 10);
-    EXPECT_EQ (history.glass(), juce::Rectangle<float> (2, 8, 0, 0));
+    ReadoutsDisplay untitled (context());
+    untitled.setBounds (0, 0, 300, 180);
+    EXPECT_EQ (untitled.glass(), juce::Rectangle<float> (2, 8, 296, 168));
+    untitled.setBounds (0, 0, 3, 10);
+    EXPECT_EQ (untitled.glass(), juce::Rectangle<float> (2, 8, 0, 0));
 }
 
 TEST_F (DisplayTest, TracesAreOnUntilAViewPropertySaysOtherwise)
 {
-    GrHistoryDisplay history (lnf);
+    EXPECT_TRUE (GrHistoryDisplay (lnf).traceOn (view::traceGr));
+    GrHistoryDisplay history (context());
     EXPECT_TRUE (history.traceOn ("traceGr"));
-    std::map<juce::String, juce::var> view { { "traceGr", false } };
-    history.getView = [&view] (const juce::Identifier& name, const juce::var& fallback) { return view.count (name.toString()) ? view[name.toString()] : fallback; };
+    view["traceGr"] = false;
     EXPECT_FALSE (history.traceOn ("traceGr"));
     EXPECT_TRUE (history.traceOn ("traceIn"));
 }
@@ -119,7 +139,7 @@ TEST_F (DisplayTest, ReadoutsShowGainReductionLevelsAndPeak)
     for (const auto& c : { Case { -3.04f, "-3.0" }, Case { 0.0f, "0.0" }, Case { -118.9f, "-118.9" }, Case { -119.0f, dash }, Case { -120.0f, dash } })
         EXPECT_EQ (ReadoutsDisplay::levelText (c.value), c.text);
 
-    ReadoutsDisplay readouts (lnf);
+    ReadoutsDisplay readouts (context());
     readouts.feed (Tick (3).with (-6.0f, -20.0f, -26.0f, true)());
     EXPECT_EQ (readouts.grNow, 0.0f);
     EXPECT_NEAR (readouts.inDb, -20.0f, 1.0e-3f);
@@ -182,7 +202,7 @@ TEST_F (DisplayTest, ReadoutTextsSplitIntoValueAndUnit)
 
 TEST_F (DisplayTest, GrHistoryScrollsOnePerTickAndRescales)
 {
-    GrHistoryDisplay history (lnf);
+    GrHistoryDisplay history (context());
     history.feed (Tick (0)());
     EXPECT_EQ (history.writeIndex, 0);
 
@@ -203,8 +223,9 @@ TEST_F (DisplayTest, GrHistoryScrollsOnePerTickAndRescales)
     struct Case { float range; std::vector<int> marks; };
     for (const auto& c : { Case { 20.0f, { 0, -3, -6, -10, -15, -20 } }, Case { 12.0f, { 0, -3, -6, -10 } } })
     {
-        GrHistoryDisplay fixed (lnf);
-        fixed.fixedRange = c.range;
+        face.grRangeDb = c.range;
+        GrHistoryDisplay fixed (context());
+        EXPECT_EQ (fixed.scale, c.range) << "before the first tick too";
         fixed.feed (Tick().with (-30.0f, 0.0f, 0.0f)());
         EXPECT_EQ (fixed.scale, c.range);
         EXPECT_EQ (fixed.marks(), c.marks);
@@ -222,14 +243,17 @@ TEST_F (DisplayTest, NeedleSettlesAtZeroVuAndStaysOnTheScale)
     };
     for (const auto& c : cases)
     {
-        NeedleDisplay needle (lnf, "gr");
-        needle.getView = [&c] (const juce::Identifier& name, const juce::var&) { return name == view::paneMeter ? juce::var (c.mode) : juce::var(); };
+        face.needleSource = "gr";
+        view["paneMeter"] = c.mode;
+        NeedleDisplay needle (context());
         for (int i = 0; i < 300; ++i)
             needle.feed (Tick().with (c.grDb, c.inRms, c.outRms)());
         EXPECT_NEAR (needle.pos, c.settle, 1.0e-4f) << "mode " << c.mode;
     }
 
-    NeedleDisplay loud (lnf, "in");
+    view.clear();
+    face.needleSource = "in";
+    NeedleDisplay loud (context());
     float highest = 0.0f;
     for (int i = 0; i < 60; ++i)
     {
@@ -243,7 +267,7 @@ TEST_F (DisplayTest, NeedleSettlesAtZeroVuAndStaysOnTheScale)
         EXPECT_GE (loud.pos, -0.03f);
     }
 
-    NeedleDisplay oneSecond (lnf, "in"), quarter (lnf, "in");
+    NeedleDisplay oneSecond (context()), quarter (context());
     oneSecond.feed (Tick (1, 1.0f).with (0.0f, -18.0f, -18.0f)());
     quarter.feed (Tick (1, 0.25f).with (0.0f, -18.0f, -18.0f)());
     EXPECT_EQ (oneSecond.pos, quarter.pos);
@@ -252,9 +276,8 @@ TEST_F (DisplayTest, NeedleSettlesAtZeroVuAndStaysOnTheScale)
 
 TEST_F (DisplayTest, NeedleModeIsTheViewProperty)
 {
-    NeedleDisplay needle (lnf, "gr");
-    std::map<juce::String, juce::var> view;
-    needle.getView = [&view] (const juce::Identifier& name, const juce::var& fallback) { return view.count (name.toString()) ? view[name.toString()] : fallback; };
+    face.needleSource = "gr";
+    NeedleDisplay needle (context());
     EXPECT_EQ (needle.mode(), 1);
     view["paneMeter"] = 2;
     EXPECT_EQ (needle.mode(), 2);
@@ -270,26 +293,27 @@ TEST_F (DisplayTest, NeedleModeIsTheViewProperty)
     EXPECT_EQ (needle.chipArea (2).getX(), g.getCentreX() + 21.0f);
 
     // A click on a chip, or within 3 pixels of it, writes the mode; elsewhere nothing changes.
-    const auto click = [&needle] (juce::Point<float> at)
+    const auto click = [] (NeedleDisplay& meter, juce::Point<float> at)
     {
         const auto now = juce::Time::getCurrentTime();
-        needle.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                            &needle, &needle, now, at, now, 1, false));
+        meter.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                           &meter, &meter, now, at, now, 1, false));
     };
-    click (needle.chipArea (0).getCentre());
-    EXPECT_EQ (needle.mode(), 1) << "no setView: the chips are inert";
-    needle.setView = [&view] (const juce::Identifier& name, const juce::var& value) { view[name.toString()] = value; };
-    click (needle.chipArea (0).getCentre());
+    NeedleDisplay readOnly (context (false));
+    readOnly.setBounds (needle.getBounds());
+    click (readOnly, readOnly.chipArea (0).getCentre());
+    EXPECT_EQ (readOnly.mode(), 1) << "nowhere to write the mode: the chips are inert";
+    click (needle, needle.chipArea (0).getCentre());
     EXPECT_EQ (needle.mode(), 0);
-    click (needle.chipArea (2).getTopRight() + juce::Point<float> (2.5f, -2.5f));
+    click (needle, needle.chipArea (2).getTopRight() + juce::Point<float> (2.5f, -2.5f));
     EXPECT_EQ (needle.mode(), 2);
-    click (needle.chipArea (1).getTopLeft() - juce::Point<float> (0.0f, 10.0f));
+    click (needle, needle.chipArea (1).getTopLeft() - juce::Point<float> (0.0f, 10.0f));
     EXPECT_EQ (needle.mode(), 2);
 }
 
 TEST_F (DisplayTest, EnvelopeKeepsPeaksAndTheLatestThreshold)
 {
-    EnvelopeDisplay envelope (lnf);
+    EnvelopeDisplay envelope (context());
     envelope.feed (Tick (2).with (-3.0f, -12.0f, -15.0f, false, -20.0f)());
     EXPECT_TRUE (envelope.hasThreshold);
     EXPECT_EQ (envelope.threshold, -20.0f);
@@ -334,7 +358,7 @@ TEST_F (DisplayTest, StereoScopeCorrelationAndDots)
     };
     for (const auto& c : cases)
     {
-        StereoScopeDisplay scope (lnf);
+        StereoScopeDisplay scope (context());
         EXPECT_EQ (scope.caption(), "");
         History history (c.rightGain);
         for (int i = 0; i < 5; ++i)
@@ -350,7 +374,7 @@ TEST_F (DisplayTest, StereoScopeCorrelationAndDots)
         }
     }
 
-    StereoScopeDisplay scope (lnf);
+    StereoScopeDisplay scope (context());
     History quiet (1.0f);
     quiet.feed.newSamples = 0;
     scope.feed (quiet.feed);
@@ -360,13 +384,15 @@ TEST_F (DisplayTest, StereoScopeCorrelationAndDots)
 TEST_F (DisplayTest, ParamReadoutsSkipUnknownParameters)
 {
     face.readoutParams = { "missing", "gain" };
-    ParamReadoutsDisplay readouts (lnf, face);
-    readouts.setBounds (0, 0, 150, 180);
     juce::Image image (juce::Image::ARGB, 150, 180, true);
     juce::Graphics g (image);
-    readouts.paintEntireComponent (g, false);   // no findParam: nothing to draw, and nothing breaks
+    ParamReadoutsDisplay blind (context());
+    blind.setBounds (0, 0, 150, 180);
+    blind.paintEntireComponent (g, false);   // no parameters to find: nothing to draw, and nothing breaks
     juce::AudioParameterFloat gain ("gain", "Gain", 0.0f, 10.0f, 5.0f);
-    readouts.findParam = [&gain] (const juce::String& id) -> juce::RangedAudioParameter* { return id == "gain" ? &gain : nullptr; };
+    findParam = [&gain] (const juce::String& id) -> juce::RangedAudioParameter* { return id == "gain" ? &gain : nullptr; };
+    ParamReadoutsDisplay readouts (context());
+    readouts.setBounds (0, 0, 150, 180);
     readouts.paintEntireComponent (g, false);
     bool anyInk = false;
     for (int y = 0; y < 60 && ! anyInk; ++y)
@@ -396,7 +422,7 @@ TEST_F (DisplayTest, LevelDisplaysRepaintOnlyWhenTheirPictureChanges)
     // history holding one value then stay as they are, so a repaint would only cost time.
     for (int kind : { 0, 1, 2, 6 })
     {
-        const auto display = makeDisplay (static_cast<DisplayKind> (kind), lnf, face);
+        const auto display = makeDisplay (static_cast<DisplayKind> (kind), context());
         display->setBounds (0, 0, 220, 150);
         display->setVisible (true);
         auto* counter = new RepaintCounter();

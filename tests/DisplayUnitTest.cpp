@@ -5,6 +5,8 @@
 #include "FaceRig.h"
 #include "support/MouseEvents.h"
 #include "HwDisplayUnit.h"
+#include "HwProcessCurveDisplay.h"
+#include "HwTransferDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -33,49 +35,53 @@ protected:
         for (int i = 0; i < 6000; ++i)
         {
             unit->feed (feed);
-            if (unit->hasCurve() && unit->transferDisplay->curve != before)
+            if (unit->hasMeasurements() && transfer().curve != before)
                 return true;
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
         return false;
     }
 
+    hw::TransferDisplay& transfer() { return *unit->findDisplay<hw::TransferDisplay>(); }
+
     facerig::Rig rig;
+    hw::Analyser analyser { rig.unit };
     std::unique_ptr<hw::DisplayUnit> unit = std::make_unique<hw::DisplayUnit> (rig.processor, rig.host, rig.lnf, rig.layout,
-                                                                               rig.unit.face.displays);
+                                                                               rig.unit.face.displays, analyser);
 };
 
 TEST_F (DisplayUnitTest, ShowsTheUnitsFourDisplaysWithTheirCaptionAndTraceSwitches)
 {
-    ASSERT_EQ (unit->displays.size(), 4u);
-    EXPECT_NE (unit->transferDisplay, nullptr);
-    EXPECT_EQ (unit->captionLine, juce::String (juce::CharPointer_UTF8 ("GAIN REDUCTION HISTORY \xc2\xb7 TRANSFER \xc2\xb7 METER")));
-    ASSERT_EQ (unit->traceKeys.size(), 3u);
-    EXPECT_EQ (unit->traceKeys[0].label, "INPUT");
-    EXPECT_EQ (unit->traceKeys[2].key, hw::view::traceGr);
-    EXPECT_LT (unit->traceKeys[0].chip.getRight(), unit->traceKeys[1].chip.getX());
-    EXPECT_FLOAT_EQ (unit->traceKeys[2].chip.getRight(), 1200.0f - rig.lnf.theme.earWidth - 18.0f);
+    ASSERT_EQ (unit->getDisplays().size(), 4u);
+    EXPECT_NE (unit->findDisplay<hw::TransferDisplay>(), nullptr);
+    EXPECT_EQ (unit->measurementCount(), 1u) << "the transfer curve is all the displays measure";
+    EXPECT_EQ (unit->getCaption(), juce::String (juce::CharPointer_UTF8 ("GAIN REDUCTION HISTORY \xc2\xb7 TRANSFER \xc2\xb7 METER")));
+    ASSERT_EQ (unit->getTraceKeys().size(), 3u);
+    EXPECT_EQ (unit->getTraceKeys()[0].label, "INPUT");
+    EXPECT_EQ (unit->getTraceKeys()[2].key, hw::view::traceGr);
+    EXPECT_LT (unit->getTraceKeys()[0].chip.getRight(), unit->getTraceKeys()[1].chip.getX());
+    EXPECT_FLOAT_EQ (unit->getTraceKeys()[2].chip.getRight(), 1200.0f - rig.lnf.theme.earWidth - 18.0f);
     EXPECT_FLOAT_EQ (unit->preferredHeight(), rig.lnf.theme.unitHeader + rig.lnf.theme.displayHeight + rig.lnf.theme.advancedHeight);
 
     // Side by side inside the glass, without overlapping.
     const auto screen = unit->screenArea();
-    for (size_t i = 0; i < unit->displays.size(); ++i)
+    for (size_t i = 0; i < unit->getDisplays().size(); ++i)
     {
-        const auto b = unit->displays[i]->getBounds().toFloat();
+        const auto b = unit->getDisplays()[i]->getBounds().toFloat();
         EXPECT_TRUE (screen.contains (b)) << i;
         if (i > 0)
         {
-            EXPECT_LE (unit->displays[i - 1]->getRight(), unit->displays[i]->getX()) << i;
+            EXPECT_LE (unit->getDisplays()[i - 1]->getRight(), unit->getDisplays()[i]->getX()) << i;
         }
     }
 }
 
 TEST_F (DisplayUnitTest, TraceSwitchFlipsItsViewPropertyWhichSurvivesAStateRoundTrip)
 {
-    const auto chip = unit->traceKeys[2].chip.getCentre();
+    const auto chip = unit->getTraceKeys()[2].chip.getCentre();
     unit->mouseDown (eventAt (*unit, chip));
     EXPECT_FALSE (static_cast<bool> (rig.processor.getViewProperty ("traceGr", true)));
-    EXPECT_FALSE (unit->displays[1]->traceOn ("traceGr")) << "the history display reads the same property";
+    EXPECT_FALSE (unit->getDisplays()[1]->traceOn ("traceGr")) << "the history display reads the same property";
 
     juce::MemoryBlock state;
     rig.processor.getStateInformation (state);
@@ -90,8 +96,8 @@ TEST_F (DisplayUnitTest, TraceSwitchFlipsItsViewPropertyWhichSurvivesAStateRound
 
 TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
 {
-    ASSERT_EQ (unit->controls.size(), 2u);
-    auto& key = *unit->controls[0];
+    ASSERT_EQ (unit->getStripKeys().size(), 2u);
+    auto& key = *unit->getStripKeys()[0];
     EXPECT_EQ (key.controlSpec().param, "noiseFloor");
     EXPECT_EQ (key.controlSpec().label, "FLOOR");
     EXPECT_EQ (key.pressStyle, 1);
@@ -113,9 +119,9 @@ TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
 
 TEST_F (DisplayUnitTest, MixKnobSitsBesideFloorAndTurnsAsOneUndoStepWithItsLearnMenu)
 {
-    ASSERT_EQ (unit->controls.size(), 2u);
-    const auto& floorKey = *unit->controls[0];
-    auto& knob = *unit->controls[1];
+    ASSERT_EQ (unit->getStripKeys().size(), 2u);
+    const auto& floorKey = *unit->getStripKeys()[0];
+    auto& knob = *unit->getStripKeys()[1];
     EXPECT_EQ (knob.controlSpec().param, "mix");
     EXPECT_EQ (knob.controlSpec().label, "MIX");
     EXPECT_EQ (knob.controlSpec().kind, hw::ControlSpec::Kind::knob);
@@ -144,7 +150,7 @@ TEST_F (DisplayUnitTest, MixKnobSitsBesideFloorAndTurnsAsOneUndoStepWithItsLearn
 
 TEST_F (DisplayUnitTest, MixKnobShowsItsValueAsAnArcInsideItsBounds)
 {
-    auto& knob = *unit->controls[1];
+    auto& knob = *unit->getStripKeys()[1];
     rig.set ("mix", 30.0f);
     juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true, juce::SoftwareImageType());
     {
@@ -191,24 +197,24 @@ TEST_F (DisplayUnitTest, TurningThresholdAndRatioBringsANewCurveOnTheTick)
     rig.set ("threshold", 4.0f);
     rig.set ("ratio", 3.0f);
     ASSERT_TRUE (tickUntilNewCurve ({}));
-    const auto first = unit->transferDisplay->curve;
-    const auto knee = unit->transferDisplay->measuredThreshold();
+    const auto first = transfer().curve;
+    const auto knee = transfer().measuredThreshold();
     ASSERT_TRUE (knee.has_value());
-    const float ratio = unit->transferDisplay->measuredRatio().getFloatValue();
+    const float ratio = transfer().measuredRatio().getFloatValue();
 
     // A lower threshold bends the curve earlier; a higher ratio flattens its top.
     rig.set ("threshold", 9.0f);
     rig.set ("ratio", 5.0f);
     ASSERT_TRUE (tickUntilNewCurve (first));
-    const auto lowerKnee = unit->transferDisplay->measuredThreshold();
+    const auto lowerKnee = transfer().measuredThreshold();
     ASSERT_TRUE (lowerKnee.has_value());
     EXPECT_LT (*lowerKnee, *knee - 5.0f);
-    EXPECT_GT (unit->transferDisplay->measuredRatio().getFloatValue(), ratio + 1.0f);
+    EXPECT_GT (transfer().measuredRatio().getFloatValue(), ratio + 1.0f);
 
     // The host bypass measures the identity line.
     rig.processor.getBypassParameter()->setValueNotifyingHost (1.0f);
-    ASSERT_TRUE (tickUntilNewCurve (hw::Curve (unit->transferDisplay->curve)));
-    for (const auto& [in, out] : unit->transferDisplay->curve)
+    ASSERT_TRUE (tickUntilNewCurve (hw::Curve (transfer().curve)));
+    for (const auto& [in, out] : transfer().curve)
         EXPECT_NEAR (out, in, 0.5f) << in;
 }
 
@@ -217,11 +223,11 @@ TEST_F (DisplayUnitTest, LoweringTheMixLiftsTheCompressedTopOfTheTransferCurve)
     rig.set ("threshold", 9.0f);
     rig.set ("ratio", 8.0f);
     ASSERT_TRUE (tickUntilNewCurve ({}));
-    const auto full = unit->transferDisplay->curve;
+    const auto full = transfer().curve;
 
     rig.set ("mix", 30.0f);
     ASSERT_TRUE (tickUntilNewCurve (full));
-    const auto blended = unit->transferDisplay->curve;
+    const auto blended = transfer().curve;
     ASSERT_EQ (blended.size(), full.size());
     EXPECT_NEAR (blended.front().second, full.front().second, 0.5f) << "below the threshold the branches agree";
     EXPECT_GT (blended.back().second, full.back().second + 6.0f) << "at full level the dry signal shows through";
@@ -234,20 +240,19 @@ TEST_F (DisplayUnitTest, LoweringTheMixLiftsTheCompressedTopOfTheTransferCurve)
 TEST_F (DisplayUnitTest, SideChainSwitchKeepsTheCurveAndTheHeaderSaysWhenNoKeyIsConnected)
 {
     ASSERT_TRUE (tickUntilNewCurve ({}));
-    const auto key = unit->curveKey;
-    EXPECT_TRUE (unit->notice.isEmpty());
+    EXPECT_TRUE (unit->getNotice().isEmpty());
 
     hw::UiFeed feed;
     feed.sampleRate = 48000.0;
     rig.set ("sideChain", 1.0f);
     unit->feed (feed);
-    EXPECT_EQ (unit->curveKey, key);
-    EXPECT_EQ (unit->notice, "Ext SC is on but no side-chain input is connected, so nothing is compressed.");
+    EXPECT_TRUE (unit->hasMeasurements()) << "no new measurement asked for";
+    EXPECT_EQ (unit->getNotice(), "Ext SC is on but no side-chain input is connected, so nothing is compressed.");
 
     rig.processor.enableAllBuses();
     rig.processor.prepareToPlay (48000.0, 512);
     unit->feed (feed);
-    EXPECT_TRUE (unit->notice.isEmpty());
+    EXPECT_TRUE (unit->getNotice().isEmpty());
 }
 
 // Once the audio has been silent long enough the editor stops feeding the displays and only
@@ -256,45 +261,52 @@ TEST_F (DisplayUnitTest, FollowingTheControlsWithoutAudioKeepsTheSideChainNotice
 {
     rig.set ("sideChain", 1.0f);
     unit->followControls (48000.0);
-    EXPECT_EQ (unit->notice, "Ext SC is on but no side-chain input is connected, so nothing is compressed.");
+    EXPECT_EQ (unit->getNotice(), "Ext SC is on but no side-chain input is connected, so nothing is compressed.");
     rig.set ("sideChain", 0.0f);
     unit->followControls (48000.0);
-    EXPECT_TRUE (unit->notice.isEmpty());
+    EXPECT_TRUE (unit->getNotice().isEmpty());
 }
 
 TEST_F (DisplayUnitTest, FiveFlexibleDisplaysShareTheRowAndFixedOnesKeepTheirWidth)
 {
     using K = hw::DisplayKind;
     hw::DisplayUnit five (rig.processor, rig.host, rig.lnf, rig.layout,
-                          { K::grHistory, K::transfer, K::envelope, K::harmonics, K::processCurve });
+                          { K::grHistory, K::transfer, K::envelope, K::harmonics, K::processCurve }, analyser);
     // A 1088-point row: the width less the ears, their margins and the row's insets.
     five.setSize (juce::roundToInt (1088.0f + 2 * (rig.lnf.theme.earWidth + 14.0f) + 28.0f), 300);
-    ASSERT_EQ (five.displays.size(), 5u);
-    for (const auto& d : five.displays)
-        EXPECT_EQ (d->getWidth(), 200) << d->title;
-    EXPECT_EQ (five.dividers.size(), 4u);
-    EXPECT_NE (five.processDisplay, nullptr);
-    EXPECT_EQ (five.processProbes.size(), 1 + rig.unit.face.responseParts.size());
+    const auto& displays = five.getDisplays();
+    ASSERT_EQ (displays.size(), 5u);
+    for (size_t i = 0; i < displays.size(); ++i)
+    {
+        EXPECT_EQ (displays[i]->getWidth(), 200) << displays[i]->title;
+        if (i > 0)
+        {
+            EXPECT_EQ (displays[i]->getX() - displays[i - 1]->getRight(), 22) << "a divider's gap";
+        }
+    }
+    auto* process = five.findDisplay<hw::ProcessCurveDisplay>();
+    ASSERT_NE (process, nullptr);
+    EXPECT_EQ (five.measurementCount(), 1 + 1 + rig.unit.face.responseParts.size()) << "the transfer curve and the process's parts";
 
-    EXPECT_EQ (unit->displays[3]->getWidth(), 220) << "the meter keeps its fixed width";
+    EXPECT_EQ (unit->getDisplays()[3]->getWidth(), 220) << "the meter keeps its fixed width";
 
     // Both the transfer probe and the process probes deliver on the tick.
-    ASSERT_TRUE (five.waitForCurve (60000));
-    EXPECT_TRUE (five.hasCurve());
-    EXPECT_TRUE (five.processDisplay->hasCurves());
+    ASSERT_TRUE (five.waitForMeasurements (60000));
+    EXPECT_FALSE (five.findDisplay<hw::TransferDisplay>()->curve.empty());
+    EXPECT_TRUE (process->hasCurves());
 }
 
 TEST_F (DisplayUnitTest, FinishKeepsAThirdOfItsSaturationAndSetsTheKeyInk)
 {
     // Each channel moves 65 % of the way to the luminance 0.2126 of pure red.
     unit->setFinish (juce::Colours::red);
-    EXPECT_NEAR (unit->finish.getFloatRed(), 0.2126f + 0.35f * 0.7874f, 0.01f);
-    EXPECT_NEAR (unit->finish.getFloatGreen(), 0.65f * 0.2126f, 0.01f);
-    EXPECT_NEAR (unit->finish.getFloatBlue(), 0.65f * 0.2126f, 0.01f);
+    EXPECT_NEAR (unit->getFinish().getFloatRed(), 0.2126f + 0.35f * 0.7874f, 0.01f);
+    EXPECT_NEAR (unit->getFinish().getFloatGreen(), 0.65f * 0.2126f, 0.01f);
+    EXPECT_NEAR (unit->getFinish().getFloatBlue(), 0.65f * 0.2126f, 0.01f);
     unit->setFinish (juce::Colour (0xff202830));
-    EXPECT_EQ (unit->controls[0]->ink, juce::Colours::white) << "a dark finish";
+    EXPECT_EQ (unit->getStripKeys()[0]->ink, juce::Colours::white) << "a dark finish";
     unit->setFinish (juce::Colour (0xffd8d8d0));
-    EXPECT_EQ (unit->controls[0]->ink, juce::Colours::black) << "a light finish";
+    EXPECT_EQ (unit->getStripKeys()[0]->ink, juce::Colours::black) << "a light finish";
 }
 
 } // namespace

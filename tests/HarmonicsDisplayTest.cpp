@@ -1,7 +1,11 @@
 // The harmonics display's tracking of a tone in the live output, and the
 // sine-capture displays' live level, live dot and H1-only bars.
 
-#include "HwHarmonicsDisplays.h"
+#include "HwHarmonicBarsDisplay.h"
+#include "HwHarmonicsDisplay.h"
+#include "HwPlotDrawing.h"
+#include "HwWaveformDisplay.h"
+#include "HwWaveshaperDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +158,7 @@ SineCapture captureOf (float (*shape) (float))
 TEST (SineCaptureDisplayTest, LiveLevelRisesAtOnceAndDecaysWithAThirdOfASecond)
 {
     LookAndFeel lnf { Theme() };
-    WaveshaperDisplay shaper (lnf, "Transfer");
+    WaveshaperDisplay shaper (lnf);
     std::vector<MeterFrame> frames (2);
     frames[0].inPeak = 0.2f;
     frames[1].inPeak = 0.4f;
@@ -175,7 +179,7 @@ TEST (SineCaptureDisplayTest, LiveLevelRisesAtOnceAndDecaysWithAThirdOfASecond)
 TEST (SineCaptureDisplayTest, LiveDotClimbsTheRisingQuarterAndStopsAtItsTop)
 {
     LookAndFeel lnf { Theme() };
-    WaveshaperDisplay shaper (lnf, "Transfer");
+    WaveshaperDisplay shaper (lnf);
     EXPECT_EQ (shaper.liveDot(), std::make_pair (0.0f, 0.0f)) << "no capture yet";
     shaper.capture = captureOf ([] (float x) { return 0.8f * x; });
 
@@ -193,9 +197,11 @@ TEST (SineCaptureDisplayTest, LiveDotClimbsTheRisingQuarterAndStopsAtItsTop)
 TEST (SineCaptureDisplayTest, BarsWithoutTheHarmonicsTraceShowOnlyTheFundamental)
 {
     LookAndFeel lnf { Theme() };
-    HarmonicBarsDisplay bars (lnf, "Harmonics");
     std::map<juce::String, juce::var> view;
-    bars.getView = [&] (const juce::Identifier& key, const juce::var& fallback) { return view.count (key.toString()) ? view[key.toString()] : fallback; };
+    DisplayContext context (lnf);
+    context.getView = [&] (const juce::Identifier& key, const juce::var& fallback)
+    { return view.count (key.toString()) ? view[key.toString()] : fallback; };
+    HarmonicBarsDisplay bars (context);
     bars.setBounds (0, 0, 320, 196);
     bars.capture = captureOf ([] (float x) { return x; });
 

@@ -1,10 +1,11 @@
-// The probes measure the product's own port: reference curves, the switched-out
-// unit, the compression law, request replacement, prompt cancellation and the
-// sine probe's analysis.
+// The measurements of the product's own port: curves with the host's bypass
+// on, the switched-out unit, the compression law and the sine analysis; and
+// the analyser that runs them for several probes on one thread: request
+// replacement, every probe served, prompt cancellation.
 
+#include "HwAnalyser.h"
 #include "HwCorvaneCompPort.h"
 #include "HwCorvaneCompUnit.h"
-#include "HwProbe.h"
 #include "BrevitorLaws.h"
 #include "BrevitorDialLaws.h"
 
@@ -31,8 +32,7 @@ std::vector<float> settings (std::initializer_list<std::pair<ParamIndex, float>>
 }
 
 /** Waits for the probe's result; fails the test after 60 s. */
-template <typename Probe, typename Result>
-bool waitForResult (Probe& probe, Result& out)
+bool waitForResult (Analyser::Probe& probe, MeasureResult& out)
 {
     for (int i = 0; i < 12000; ++i)
     {
@@ -43,24 +43,31 @@ bool waitForResult (Probe& probe, Result& out)
     return false;
 }
 
-template <typename Probe, typename Result>
-Result measure (const UnitSpec& unit, const std::vector<float>& values, double rate, bool reference = false)
+/** A request as the display area makes it: responses after 0.3 s of settling. */
+MeasureRequest requestFor (Measure what, const std::vector<float>& values, double rate = 48000.0, bool bypassed = false)
 {
-    Probe probe (unit);
-    probe.request (values, rate, reference);
-    Result result {};
-    EXPECT_TRUE (waitForResult (probe, result));
-    return result;
+    return { what, values, rate, bypassed, what == Measure::response ? 0.3 : 0.0 };
 }
 
-ProbeCurve transferCurve (const UnitSpec& unit, const std::vector<float>& values, double rate = 48000.0, bool reference = false)
+MeasureResult measured (const UnitSpec& unit, Measure what, const std::vector<float>& values, double rate = 48000.0,
+                        bool bypassed = false)
 {
-    return measure<TransferProbe, ProbeCurve> (unit, values, rate, reference);
+    return measure (unit, requestFor (what, values, rate, bypassed), [] { return false; });
 }
 
-SineCapture sineCapture (const UnitSpec& unit, const std::vector<float>& values, double rate, bool reference = false)
+ProbeCurve transferCurve (const UnitSpec& unit, const std::vector<float>& values, double rate = 48000.0, bool bypassed = false)
 {
-    return measure<SineProbe, SineCapture> (unit, values, rate, reference);
+    return measured (unit, Measure::transfer, values, rate, bypassed).curve;
+}
+
+ProbeCurve responseCurve (const UnitSpec& unit, const std::vector<float>& values, double rate = 48000.0, bool bypassed = false)
+{
+    return measured (unit, Measure::response, values, rate, bypassed).curve;
+}
+
+SineCapture sineCapture (const UnitSpec& unit, const std::vector<float>& values, double rate, bool bypassed = false)
+{
+    return measured (unit, Measure::sine, values, rate, bypassed).capture;
 }
 
 /** The product port with a count of the chunks it processed after its thread was asked to exit. */
@@ -99,7 +106,7 @@ protected:
     const UnitSpec unit = makeUnit();
 };
 
-TEST_F (ProbeTest, ReferenceCurvesAreTheDiagonalAndAFlatResponse)
+TEST_F (ProbeTest, BypassedCurvesAreTheDiagonalAndAFlatResponse)
 {
     const auto transfer = transferCurve (unit, settings ({}), 48000.0, true);
     ASSERT_EQ (transfer.size(), 21u);
@@ -109,7 +116,7 @@ TEST_F (ProbeTest, ReferenceCurvesAreTheDiagonalAndAFlatResponse)
         EXPECT_EQ (transfer[i].second, transfer[i].first);
     }
 
-    const auto response = measure<ResponseProbe, ProbeCurve> (unit, settings ({}), 48000.0, true);
+    const auto response = responseCurve (unit, settings ({}), 48000.0, true);
     ASSERT_EQ (response.size(), 241u);
     EXPECT_FLOAT_EQ (response.front().first, 20.0f);
     EXPECT_NEAR (response.back().first, 20000.0f, 0.05f);
@@ -140,7 +147,7 @@ TEST_F (ProbeTest, SwitchedOutUnitHasAFlatResponseAtTheLeftTrim)
     layer.prepare (48000.0);
     const auto trimDb = static_cast<float> (20.0 * std::log10 (layer.gain[0]));
 
-    const auto response = measure<ResponseProbe, ProbeCurve> (unit, settings ({ { activeParam, 0.0f } }), 48000.0);
+    const auto response = responseCurve (unit, settings ({ { activeParam, 0.0f } }));
     ASSERT_EQ (response.size(), 241u);
     for (const auto& [hz, db] : response)
     {
@@ -157,8 +164,8 @@ TEST_F (ProbeTest, TiltedEqualiserTiltsTheMeasuredResponse)
     struct Case { float eqGainDial; float sign; };
     for (const auto c : { Case { 11.0f, 1.0f }, Case { 0.0f, -1.0f } })
     {
-        const auto response = measure<ResponseProbe, ProbeCurve> (
-            unit, settings ({ { eqOnParam, 1.0f }, { eqGainParam, c.eqGainDial }, { eqFreqParam, 5.0f } }), 48000.0);
+        const auto response = responseCurve (
+            unit, settings ({ { eqOnParam, 1.0f }, { eqGainParam, c.eqGainDial }, { eqFreqParam, 5.0f } }));
         ASSERT_EQ (response.size(), 241u);
         const auto at = [&response] (size_t j) { return response[j].second; };
         EXPECT_GT (c.sign * (at (200) - at (40)), 6.0f) << "dial " << c.eqGainDial << ": " << at (40) << " dB at "
@@ -198,17 +205,39 @@ TEST_F (ProbeTest, TwoQuickRequestsGiveOneResultFromTheSecond)
     const auto second = settings ({ { thresholdParam, 11.0f }, { ratioParam, 8.0f } });
     const auto expected = transferCurve (unit, second);
 
-    TransferProbe probe (unit);
-    probe.request (first, 48000.0, false);
-    probe.request (second, 48000.0, false);
-    ProbeCurve result;
+    Analyser analyser (unit);
+    auto& probe = analyser.addProbe();
+    probe.request (requestFor (Measure::transfer, first));
+    probe.request (requestFor (Measure::transfer, second));
+    MeasureResult result;
     ASSERT_TRUE (waitForResult (probe, result));
-    EXPECT_EQ (result, expected);
-    EXPECT_NE (result, transferCurve (unit, first));
+    EXPECT_EQ (result.curve, expected);
+    EXPECT_NE (result.curve, transferCurve (unit, first));
 
-    while (probe.isBusy() || probe.isPending())
+    while (! probe.isIdle())
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     EXPECT_FALSE (probe.take (result));
+}
+
+// One thread serves every probe in turn: each gets the result of its own request.
+TEST_F (ProbeTest, OneAnalyserServesEveryProbe)
+{
+    const auto values = settings ({ { thresholdParam, 9.0f }, { eqOnParam, 1.0f }, { gainParam, 6.0f } });
+    Analyser analyser (unit);
+    std::vector<Analyser::Probe*> probes;
+    for (auto what : { Measure::transfer, Measure::response, Measure::sine, Measure::transfer })
+    {
+        probes.push_back (&analyser.addProbe());
+        probes.back()->request (requestFor (what, values, what == Measure::sine ? 44100.0 : 48000.0));
+    }
+    std::vector<MeasureResult> results (probes.size());
+    for (size_t i = 0; i < probes.size(); ++i)
+        ASSERT_TRUE (waitForResult (*probes[i], results[i])) << "probe " << i;
+
+    EXPECT_EQ (results[0].curve, transferCurve (unit, values));
+    EXPECT_EQ (results[1].curve, responseCurve (unit, values));
+    EXPECT_EQ (results[2].capture.output, sineCapture (unit, values, 44100.0).output);
+    EXPECT_EQ (results[3].curve, results[0].curve);
 }
 
 TEST_F (ProbeTest, DestroyingMidMeasurementStopsWithinOneChunk)
@@ -219,38 +248,35 @@ TEST_F (ProbeTest, DestroyingMidMeasurementStopsWithinOneChunk)
 
     for (int round = 0; round < 5; ++round)
     {
-        auto probe = std::make_unique<TransferProbe> (counting);
+        auto analyser = std::make_unique<Analyser> (counting);
+        auto& probe = analyser->addProbe();
         const int before = CountingPort::processed.load();
-        probe->request (settings ({}), 192000.0, false);
+        probe.request (requestFor (Measure::transfer, settings ({}), 192000.0));
         while (CountingPort::processed.load() < before + 100)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        ASSERT_TRUE (probe->isBusy());
+        ASSERT_FALSE (probe.isIdle());
         afterExit = 0;
-        probe.reset();
+        analyser.reset();
         EXPECT_LE (afterExit.load(), 1) << "round " << round;
     }
 }
 
-// Each probe stops its own thread before the part that supplies compute is gone:
-// a request picked up during destruction must never reach a destroyed probe.
-template <typename Probe>
-void destroyRightAfterRequests (const UnitSpec& unit)
+// The analyser stops its thread before its probes go: a request picked up
+// during destruction must never reach a probe that is gone.
+TEST_F (ProbeTest, DestroyedRightAfterARequestManyTimes)
 {
     const auto values = settings ({});
     for (int round = 0; round < 200; ++round)
     {
-        Probe probe (unit);
-        probe.request (values, 48000.0, round % 2 == 0);
-        if (round % 3 == 0)
-            probe.request (values, 44100.0, false);
+        Analyser analyser (unit);
+        for (auto what : { Measure::transfer, Measure::response, Measure::sine })
+        {
+            auto& probe = analyser.addProbe();
+            probe.request (requestFor (what, values, 48000.0, round % 2 == 0));
+            if (round % 3 == 0)
+                probe.request (requestFor (what, values, 44100.0));
+        }
     }
-}
-
-TEST_F (ProbeTest, DestroyedRightAfterARequestManyTimes)
-{
-    destroyRightAfterRequests<TransferProbe> (unit);
-    destroyRightAfterRequests<ResponseProbe> (unit);
-    destroyRightAfterRequests<SineProbe> (unit);
 }
 
 TEST_F (ProbeTest, SinePeriodAndHarmonicCutOffs)
@@ -264,7 +290,7 @@ TEST_F (ProbeTest, SinePeriodAndHarmonicCutOffs)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (SineProbe::periodAt (c.rate), c.period);
+        EXPECT_EQ (sinePeriodAt (c.rate), c.period);
         const auto capture = sineCapture (unit, settings ({ { thresholdParam, 11.0f }, { gainParam, 11.0f } }), c.rate);
         EXPECT_NEAR (capture.frequency, c.frequency, 1.0e-3) << c.rate;
         EXPECT_EQ (capture.input.size(), static_cast<size_t> (2 * c.period));

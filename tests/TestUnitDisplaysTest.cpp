@@ -4,7 +4,14 @@
 
 #include "support/MouseEvents.h"
 #include "EqClipRig.h"
-#include "HwLevelDisplays.h"
+#include "HwEqCurveDisplay.h"
+#include "HwHarmonicBarsDisplay.h"
+#include "HwHarmonicsDisplay.h"
+#include "HwProcessCurveDisplay.h"
+#include "HwReadoutsDisplay.h"
+#include "HwTransferDisplay.h"
+#include "HwWaveshaperDisplay.h"
+#include "HwWaveformDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +62,16 @@ float clipperHarmonicDb (int n, float driveDb)
     return static_cast<float> (20.0 * std::log10 (amplitude (n) / amplitude (1)));
 }
 
+/** The displays of a unit that draw the sine probe's capture. */
+std::vector<hw::SineCaptureDisplay*> sineDisplays (const hw::DisplayUnit& unit)
+{
+    std::vector<hw::SineCaptureDisplay*> found;
+    for (const auto& d : unit.getDisplays())
+        if (auto* sine = dynamic_cast<hw::SineCaptureDisplay*> (d.get()))
+            found.push_back (sine);
+    return found;
+}
+
 class TestUnitDisplaysTest : public ::testing::Test
 {
 protected:
@@ -63,66 +80,63 @@ protected:
 
 TEST_F (TestUnitDisplaysTest, EveryKindIsARealDisplayAndEveryProbeDelivers)
 {
-    ASSERT_EQ (rig.unit.displays.size(), 13u);
-    EXPECT_EQ (rig.unit.sineDisplays.size(), 3u);
-    ASSERT_NE (rig.unit.eqDisplay, nullptr);
-    ASSERT_NE (rig.unit.transferDisplay, nullptr);
-    EXPECT_NE (rig.unit.eqProbe, nullptr) << "beside a transfer display the EQ measures on its own";
-    EXPECT_EQ (rig.unit.processProbes.size(), 2u);
+    ASSERT_EQ (rig.unit.getDisplays().size(), 13u);
+    // The transfer curve; the EQ's response, which is also the process curve's whole;
+    // the process with its one part taken out; and one sine for the three sine displays
+    // and the readouts' distortion line.
+    EXPECT_EQ (rig.unit.measurementCount(), 4u);
     juce::StringArray chips;
-    for (const auto& k : rig.unit.traceKeys)
+    for (const auto& k : rig.unit.getTraceKeys())
         chips.add (k.label);
     EXPECT_EQ (chips.joinIntoString (" "), "INPUT OUTPUT GR PRE POST CURVE SPECTRUM CURVES STEREO");
 
     ASSERT_TRUE (rig.measure());
-    EXPECT_FALSE (rig.unit.transferDisplay->curve.empty());
-    EXPECT_TRUE (rig.unit.processDisplay->hasCurves());
-    EXPECT_EQ (rig.unit.eqDisplay->response.size(), 241u);
-    for (auto* d : rig.unit.sineDisplays)
+    EXPECT_FALSE (rig.display<hw::TransferDisplay>().curve.empty());
+    EXPECT_TRUE (rig.display<hw::ProcessCurveDisplay>().hasCurves());
+    EXPECT_EQ (rig.display<hw::EqCurveDisplay>().response.size(), 241u);
+    for (auto* d : sineDisplays (rig.unit))
         EXPECT_EQ (d->capture.input.size(), 96u) << d->title << ": two periods of 48 samples at 48 kHz";
     auto& readouts = rig.display<hw::ReadoutsDisplay>();
     ASSERT_EQ (readouts.lines.size(), 2u);
-    EXPECT_TRUE (readouts.lines[0].text().endsWith (" %")) << readouts.lines[0].text();
+    EXPECT_TRUE (readouts.lineText (0).endsWith (" %")) << readouts.lineText (0);
 }
 
 TEST_F (TestUnitDisplaysTest, AnEqWithoutATransferDisplayHasTheCurveProbeAndASineViewItsOwnChips)
 {
     using K = hw::DisplayKind;
-    hw::DisplayUnit eqOnly (rig.processor, rig.host, rig.lnf, rig.layout, { K::readouts, K::eqCurve });
-    EXPECT_EQ (eqOnly.captionLine, juce::String (juce::CharPointer_UTF8 ("RESPONSE \xc2\xb7 SPECTRUM")));
-    ASSERT_EQ (eqOnly.traceKeys.size(), 3u);
-    EXPECT_EQ (eqOnly.traceKeys[0].key.toString(), "tracePre");
-    EXPECT_EQ (eqOnly.traceKeys[2].key.toString(), "traceCurve");
-    EXPECT_EQ (eqOnly.eqProbe, nullptr);
-    EXPECT_NE (eqOnly.sineProbe, nullptr) << "the distortion readout line needs the sine probe";
-    ASSERT_TRUE (eqOnly.waitForCurve (60000));
-    EXPECT_TRUE (eqOnly.hasCurve());
-    EXPECT_EQ (eqOnly.eqDisplay->response.size(), 241u) << "the curve probe measured the response";
+    hw::DisplayUnit eqOnly (rig.processor, rig.host, rig.lnf, rig.layout, { K::readouts, K::eqCurve }, rig.analyser);
+    EXPECT_EQ (eqOnly.getCaption(), juce::String (juce::CharPointer_UTF8 ("RESPONSE \xc2\xb7 SPECTRUM")));
+    ASSERT_EQ (eqOnly.getTraceKeys().size(), 3u);
+    EXPECT_EQ (eqOnly.getTraceKeys()[0].key.toString(), "tracePre");
+    EXPECT_EQ (eqOnly.getTraceKeys()[2].key.toString(), "traceCurve");
+    EXPECT_EQ (eqOnly.measurementCount(), 2u) << "the response, and the sine for the distortion readout line";
+    ASSERT_TRUE (eqOnly.waitForMeasurements (60000));
+    EXPECT_EQ (eqOnly.findDisplay<hw::EqCurveDisplay>()->response.size(), 241u);
 
     // Beside another display, that display keeps its caption and its trace switches.
-    hw::DisplayUnit withHistory (rig.processor, rig.host, rig.lnf, rig.layout, { K::grHistory, K::eqCurve });
-    EXPECT_EQ (withHistory.captionLine,
+    hw::DisplayUnit withHistory (rig.processor, rig.host, rig.lnf, rig.layout, { K::grHistory, K::eqCurve }, rig.analyser);
+    EXPECT_EQ (withHistory.getCaption(),
                juce::String (juce::CharPointer_UTF8 ("GAIN REDUCTION HISTORY \xc2\xb7 RESPONSE \xc2\xb7 SPECTRUM")));
     juce::StringArray historyChips;
-    for (const auto& k : withHistory.traceKeys)
+    for (const auto& k : withHistory.getTraceKeys())
         historyChips.add (k.label);
     EXPECT_EQ (historyChips.joinIntoString (" "), "INPUT OUTPUT GR PRE POST CURVE");
 
-    hw::DisplayUnit sine (rig.processor, rig.host, rig.lnf, rig.layout, { K::waveform, K::harmonicBars });
+    hw::DisplayUnit sine (rig.processor, rig.host, rig.lnf, rig.layout, { K::waveform, K::harmonicBars }, rig.analyser);
     juce::StringArray chips;
-    for (const auto& k : sine.traceKeys)
+    for (const auto& k : sine.getTraceKeys())
         chips.add (k.key.toString());
     EXPECT_EQ (chips.joinIntoString (" "), "traceIn traceOut traceHarm");
-    EXPECT_EQ (sine.curveProbe, nullptr);
-    ASSERT_TRUE (sine.waitForCurve (60000));
-    for (auto* d : sine.sineDisplays)
+    EXPECT_EQ (sine.measurementCount(), 1u) << "the sine alone";
+    ASSERT_TRUE (sine.waitForMeasurements (60000));
+    for (auto* d : sineDisplays (sine))
         EXPECT_EQ (d->capture.input.size(), 96u) << d->title;
 }
 
 TEST_F (TestUnitDisplaysTest, DraggingTheEqNodeSetsTheBandAsOneUndoStepAndTheCurveFollows)
 {
     ASSERT_TRUE (rig.measure());
-    auto& eq = *rig.unit.eqDisplay;
+    auto& eq = rig.display<hw::EqCurveDisplay>();
     EXPECT_NEAR (eq.responseAt (1000.0f), 0.0f, 0.1f) << "a flat band at its default";
     const auto node = eq.nodeArea (0);
     ASSERT_FALSE (node.isEmpty());

@@ -3,15 +3,12 @@
 // is drawn where its levels say.
 
 #include "HwCorvaneCompUnit.h"
-#include "HwCurveDisplays.h"
-#include "HwProbe.h"
 #include "HwProcessor.h"
+#include "HwTransferDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -89,17 +86,9 @@ TEST_F (TransferDisplayLiveTest, ProbeResultTakenIsDrawnAndRead)
 {
     set ("threshold", 11.0f);
     set ("ratio", 3.0f);
-    TransferProbe probe (processor.unitSpec());
-    probe.request (values(), rate, false);
-    ProbeCurve curve;
-    bool taken = false;
-    for (int i = 0; i < 12000 && ! taken; ++i)
-    {
-        taken = probe.take (curve);
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    ASSERT_TRUE (taken);
-    display.setCurve (std::move (curve));
+    ASSERT_EQ (display.measureNeeds().size(), 1u);
+    const auto need = display.measureNeeds()[0];
+    display.measured (0, measure (processor.unitSpec(), { need.what, values(), rate, false, need.settleSeconds }, [] { return false; }));
     // The calibrated port and the knee's roundness put the reading near, not at, the dial's 2:1.
     EXPECT_TRUE (display.measuredRatio().endsWith (":1"));
     EXPECT_GT (display.measuredRatio().getFloatValue(), 1.5f);

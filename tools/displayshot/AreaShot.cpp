@@ -42,12 +42,13 @@ std::optional<std::pair<juce::Image, juce::Image>> shoot (const juce::File& reco
     if (! applySettings (rig.processor, settings))
         return std::nullopt;
 
-    DisplayUnit area (rig.processor, rig.host, lnf, rig.layout, rig.unit.face.displays);
+    Analyser analyser (rig.unit);
+    DisplayUnit area (rig.processor, rig.host, lnf, rig.layout, rig.unit.face.displays, analyser);
     area.setFinish (rig.faceplate->finish());
     area.setSize (width, juce::roundToInt (area.preferredHeight()));
     const auto fed = quillmoor::shot::playRecording (recording, rig.processor, playSeconds, area.wantsSamples(),
                                            [&area] (const UiFeed& feed) { area.feed (feed); });
-    if (! fed || ! area.waitForCurve (60000))
+    if (! fed || ! area.waitForMeasurements (60000))
         return std::nullopt;
 
     return std::pair { quillmoor::shot::renderAt (area, 1.0f), quillmoor::shot::renderAt (area, 2.0f) };

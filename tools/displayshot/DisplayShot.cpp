@@ -5,8 +5,14 @@
 // argument, a folder, each display is also written there on its own.
 
 #include "HwCorvaneCompUnit.h"
-#include "HwLevelDisplays.h"
+#include "HwDisplayUnit.h"
+#include "HwEnvelopeDisplay.h"
+#include "HwGrHistoryDisplay.h"
+#include "HwNeedleDisplay.h"
+#include "HwParamReadoutsDisplay.h"
 #include "HwProcessor.h"
+#include "HwReadoutsDisplay.h"
+#include "HwStereoScopeDisplay.h"
 #include "ShotSupport.h"
 #include "ShotImages.h"
 
@@ -33,26 +39,25 @@ void setDial (Processor& processor, const char* id, float dial)
         p->setValueNotifyingHost (p->convertTo0to1 (dial));
 }
 
-/** The level displays at their design widths, wired to the processor as the display unit wires them. */
+/** The level displays at their design widths, connected to the processor as the display unit connects them. */
 std::vector<Shot> makeShots (Processor& processor, const LookAndFeel& lnf, FaceSpec& face)
 {
     face.readoutParams = { "threshold", "ratio", "attack", "release" };
+    DisplayContext context (lnf, face);
+    context.findParam = [&processor] (const juce::String& id) { return processor.parameterTree().getParameter (id); };
+    context.getView = [&processor] (const juce::Identifier& name, const juce::var& fallback)
+    { return processor.getViewProperty (name, fallback); };
+    context.expand = [&processor] (const juce::String& text) { return expandModeLine (processor, text); };
+
     std::vector<Shot> shots;
-    shots.push_back ({ std::make_unique<ReadoutsDisplay> (lnf), 132 });
-    auto history = std::make_unique<GrHistoryDisplay> (lnf);
-    history->fixedRange = history->scale = face.grRangeDb;
-    shots.push_back ({ std::move (history), 323 });
-    shots.push_back ({ std::make_unique<NeedleDisplay> (lnf, face.needleSource), 220 });
-    shots.push_back ({ std::make_unique<EnvelopeDisplay> (lnf), 323 });
-    shots.push_back ({ std::make_unique<StereoScopeDisplay> (lnf), 210 });
-    shots.push_back ({ std::make_unique<ParamReadoutsDisplay> (lnf, face), 150 });
+    shots.push_back ({ std::make_unique<ReadoutsDisplay> (context), 132 });
+    shots.push_back ({ std::make_unique<GrHistoryDisplay> (context), 323 });
+    shots.push_back ({ std::make_unique<NeedleDisplay> (context), 220 });
+    shots.push_back ({ std::make_unique<EnvelopeDisplay> (context), 323 });
+    shots.push_back ({ std::make_unique<StereoScopeDisplay> (context), 210 });
+    shots.push_back ({ std::make_unique<ParamReadoutsDisplay> (context), 150 });
     for (auto& shot : shots)
-    {
         shot.display->setBounds (0, 0, shot.width, designHeight);
-        shot.display->getView = [&processor] (const juce::Identifier& name, const juce::var& fallback)
-        { return processor.getViewProperty (name, fallback); };
-        shot.display->findParam = [&processor] (const juce::String& id) { return processor.parameterTree().getParameter (id); };
-    }
     return shots;
 }
 

@@ -23,7 +23,7 @@ struct EqClipRig
     EqClipRig()
     {
         float row = 0.0f;
-        for (const auto& d : unit.displays)
+        for (const auto& d : unit.getDisplays())
             row += (d->preferredWidth() > 0.0f ? d->preferredWidth() : flexibleWidth) + 22.0f;
         row -= 22.0f;
         unit.setSize (juce::roundToInt (row + 28.0f + 2.0f * (lnf.theme.earWidth + 14.0f)), juce::roundToInt (unit.preferredHeight()));
@@ -43,9 +43,8 @@ struct EqClipRig
     template <typename D>
     D& display()
     {
-        for (auto& d : unit.displays)
-            if (auto* found = dynamic_cast<D*> (d.get()))
-                return *found;
+        if (auto* found = unit.findDisplay<D>())
+            return *found;
         throw std::logic_error ("the test unit lists every display kind");
     }
 
@@ -71,7 +70,7 @@ struct EqClipRig
     }
 
     /** Editor ticks without audio until every probe has delivered; false after a minute. */
-    bool measure() { return unit.waitForCurve (60000); }
+    bool measure() { return unit.waitForMeasurements (60000); }
 
     static constexpr double rate = 48000.0;
     static constexpr int block = 1600;   // one editor tick of audio
@@ -81,7 +80,8 @@ struct EqClipRig
     hw::LookAndFeel lnf { hw::Theme() };
     facerig::HostDouble host;
     hw::FaceLayout layout;
-    hw::DisplayUnit unit { processor, host, lnf, layout, description.face.displays };
+    hw::Analyser analyser { description };
+    hw::DisplayUnit unit { processor, host, lnf, layout, description.face.displays, analyser };
     hw::FeedCollector collector;
     long t = 0;
 };

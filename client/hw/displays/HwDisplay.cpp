@@ -1,17 +1,18 @@
 #include "HwDisplay.h"
 
-#include "HwCurveDisplays.h"
-#include "HwEqCurveDisplay.h"
-#include "HwHarmonicsDisplays.h"
-#include "HwLevelDisplays.h"
-
 #include <cmath>
 
 namespace quillmoor::hw
 {
 
-Display::Display (const LookAndFeel& look, juce::String displayTitle)
-    : lnf (look), title (std::move (displayTitle))
+const FaceSpec& emptyFace()
+{
+    static const FaceSpec none;
+    return none;
+}
+
+Display::Display (const DisplayContext& displayContext, juce::String displayTitle)
+    : lnf (displayContext.lnf), title (std::move (displayTitle)), services (displayContext)
 {
 }
 
@@ -60,7 +61,7 @@ juce::Rectangle<float> Display::glass() const
 
 bool Display::traceOn (const juce::Identifier& key) const
 {
-    return getView ? static_cast<bool> (getView (key, true)) : true;
+    return static_cast<bool> (viewValue (key, true));
 }
 
 void Display::drawGridLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
@@ -71,6 +72,27 @@ void Display::drawGridLabel (juce::Graphics& g, const juce::String& text, juce::
     g.drawText (text, area, justification, true);
 }
 
+juce::RangedAudioParameter* Display::findParam (const juce::String& id) const
+{
+    return services.findParam ? services.findParam (id) : nullptr;
+}
+
+juce::var Display::viewValue (const juce::Identifier& name, const juce::var& fallback) const
+{
+    return services.getView ? services.getView (name, fallback) : fallback;
+}
+
+void Display::setViewValue (const juce::Identifier& name, const juce::var& value) const
+{
+    if (services.setView)
+        services.setView (name, value);
+}
+
+juce::String Display::expand (const juce::String& text) const
+{
+    return services.expand ? services.expand (text) : text;
+}
+
 float levelDb (double linear) noexcept
 {
     if (! (linear > 0.0))
@@ -78,25 +100,24 @@ float levelDb (double linear) noexcept
     return std::max (-120.0f, static_cast<float> (20.0 * std::log10 (linear)));
 }
 
-std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lnf, const FaceSpec& face)
+std::pair<float, float> peakLevelsDb (const UiFeed& feed) noexcept
 {
-    switch (kind)
+    float in = 0.0f, out = 0.0f;
+    for (int i = 0; i < feed.frameCount; ++i)
     {
-        case DisplayKind::readouts:      return std::make_unique<ReadoutsDisplay> (lnf);
-        case DisplayKind::grHistory:     return std::make_unique<GrHistoryDisplay> (lnf);
-        case DisplayKind::transfer:      return std::make_unique<TransferDisplay> (lnf);
-        case DisplayKind::eqCurve:       return std::make_unique<EqCurveDisplay> (lnf);
-        case DisplayKind::envelope:      return std::make_unique<EnvelopeDisplay> (lnf);
-        case DisplayKind::harmonics:     return std::make_unique<HarmonicsDisplay> (lnf);
-        case DisplayKind::needle:        return std::make_unique<NeedleDisplay> (lnf, face.needleSource);
-        case DisplayKind::processCurve:  return std::make_unique<ProcessCurveDisplay> (lnf, face);
-        case DisplayKind::stereoScope:   return std::make_unique<StereoScopeDisplay> (lnf);
-        case DisplayKind::paramReadouts: return std::make_unique<ParamReadoutsDisplay> (lnf, face);
-        case DisplayKind::waveform:      return std::make_unique<WaveformDisplay> (lnf, "Waveform");
-        case DisplayKind::waveshaper:    return std::make_unique<WaveshaperDisplay> (lnf, "Transfer");
-        case DisplayKind::harmonicBars:  return std::make_unique<HarmonicBarsDisplay> (lnf, "Harmonics");
+        in = std::max (in, feed.frames[i].inPeak);
+        out = std::max (out, feed.frames[i].outPeak);
     }
-    return nullptr;
+    return { levelDb (in), levelDb (out) };
+}
+
+float deepestReductionDb (const UiFeed& feed) noexcept
+{
+    float g = 0.0f;
+    for (int i = 0; i < feed.frameCount; ++i)
+        if (! feed.frames[i].bypassed)
+            g = std::min (g, feed.frames[i].grDb);
+    return g;
 }
 
 } // namespace quillmoor::hw

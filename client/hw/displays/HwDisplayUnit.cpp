@@ -1,7 +1,7 @@
-// The display unit's construction, layout, probe scheduling and mouse handling.
+// The display unit's construction, layout, measurements and mouse handling.
 
 #include "HwDisplayUnit.h"
-#include "HwLevelDisplays.h"
+#include "HwDisplayFactory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,8 +12,6 @@ namespace quillmoor::hw
 
 namespace
 {
-const juce::String thdField ("{@thd}");
-
 /** Trace switches shown when the unit has a gain-reduction history. */
 std::vector<DisplayUnit::TraceKey> historyTraces()
 {
@@ -26,12 +24,9 @@ std::vector<DisplayUnit::TraceKey> harmonicsTraces()
     return { { "INPUT", view::traceIn, {} }, { "OUTPUT", view::traceOut, {} }, { "HARMONICS", view::traceHarm, {} } };
 }
 
-/** A response probe that lets the unit's ramps settle for its responseSetting, or 0.3 s without one. */
-std::unique_ptr<ResponseProbe> makeResponseProbe (const UnitSpec& unit)
+bool has (const std::vector<DisplayKind>& kinds, DisplayKind kind)
 {
-    auto probe = std::make_unique<ResponseProbe> (unit);
-    probe->preRollSeconds = unit.face.responseSetting > 0.0f ? unit.face.responseSetting : 0.3f;
-    return probe;
+    return std::find (kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 } // namespace
 
@@ -64,104 +59,73 @@ juce::String expandModeLine (Processor& processor, const juce::String& text)
 }
 
 DisplayUnit::DisplayUnit (Processor& p, FaceHost& faceHost, const LookAndFeel& look, const FaceLayout& layout,
-                          const std::vector<DisplayKind>& kinds)
-    : processor (p), host (faceHost), lnf (look), finish (look.theme.panel)
+                          const std::vector<DisplayKind>& kinds, Analyser& unitAnalyser)
+    : processor (p), host (faceHost), lnf (look), analyser (unitAnalyser), finish (look.theme.panel)
 {
-    const auto& face = processor.unitSpec().face;
-    juce::StringArray captions;
-    bool hasHistory = false, hasHarmonics = false, needsSine = false;
-    for (auto kind : kinds)
-    {
-        auto d = makeDisplay (kind, lnf, face);
-        if (d == nullptr)
-            continue;
-        if (kind != DisplayKind::readouts && kind != DisplayKind::paramReadouts)
-            captions.add (d->title.toUpperCase());
-        hasHistory = hasHistory || kind == DisplayKind::grHistory;
-        hasHarmonics = hasHarmonics || kind == DisplayKind::waveform || kind == DisplayKind::harmonicBars;
-
-        if (face.modeLine.isNotEmpty())
-        {
-            auto modeLine = [this, text = face.modeLine] { return expandModeLine (processor, text); };
-            if (auto* r = dynamic_cast<ReadoutsDisplay*> (d.get()))
-                r->modeLine = modeLine;
-            if (auto* r = dynamic_cast<ParamReadoutsDisplay*> (d.get()))
-                r->modeLine = modeLine;
-        }
-        if (auto* r = dynamic_cast<ReadoutsDisplay*> (d.get()))
-            for (const auto& [label, text] : face.readoutLines)
-            {
-                needsSine = needsSine || text.contains (thdField);
-                r->lines.push_back ({ label, [this, t = text] { return expandModeLine (processor, t.replace (thdField, thdText())); } });
-            }
-        if (auto* eq = dynamic_cast<EqCurveDisplay*> (d.get()))
-            eq->setBands (face.eqBands, face.eqRangeDb,
-                          [this] (const juce::String& id) { return processor.parameterTree().getParameter (id); });
-        if (auto* h = dynamic_cast<GrHistoryDisplay*> (d.get()))
-        {
-            h->fixedRange = face.grRangeDb;
-            if (face.grRangeDb > 0.0f)
-                h->scale = face.grRangeDb;
-        }
-        wire (*d);
-        addAndMakeVisible (*d);
-        displays.push_back (std::move (d));
-    }
-
-    traceKeys = hasHistory ? historyTraces() : hasHarmonics ? harmonicsTraces() : std::vector<TraceKey>();
+    addDisplays (kinds);
     for (auto& d : displays)
-    {
-        if (auto* s = dynamic_cast<SineCaptureDisplay*> (d.get()))
-            sineDisplays.push_back (s);
-        if (auto* t = dynamic_cast<TransferDisplay*> (d.get()))
-            transferDisplay = t;
-        if (auto* eq = dynamic_cast<EqCurveDisplay*> (d.get()))
-            eqDisplay = eq;
-    }
-    if (! sineDisplays.empty() || needsSine)
-        sineProbe = std::make_unique<SineProbe> (processor.unitSpec());
-    if (transferDisplay != nullptr)
-    {
-        curveProbe = std::make_unique<TransferProbe> (processor.unitSpec());
-        // The transfer display has the curve probe; an EQ display beside it
-        // measures its response on its own, or its nodes would never appear.
-        if (eqDisplay != nullptr)
-            eqProbe = makeResponseProbe (processor.unitSpec());
-    }
-    else if (eqDisplay != nullptr)
-    {
-        // Without a transfer display beside it, the EQ display's spectra are a display of their own
-        // in the caption; its trace switches come with every display's below.
-        curveProbe = makeResponseProbe (processor.unitSpec());
-        captions.insert (captions.indexOf (eqDisplay->title.toUpperCase()) + 1, "SPECTRUM");
-    }
+        subscribe (*d);
 
-    for (auto& d : displays)
-        if (auto* pc = dynamic_cast<ProcessCurveDisplay*> (d.get()))
-        {
-            processDisplay = pc;
-            for (size_t i = 0; i <= face.responseParts.size(); ++i)
-                processProbes.push_back (makeResponseProbe (processor.unitSpec()));
-        }
-
+    const bool hasHarmonics = has (kinds, DisplayKind::waveform) || has (kinds, DisplayKind::harmonicBars);
+    traceKeys = has (kinds, DisplayKind::grHistory) ? historyTraces() : hasHarmonics ? harmonicsTraces() : std::vector<TraceKey>();
     for (auto& d : displays)
         for (const auto& [label, key] : d->traceKeys())
             if (std::none_of (traceKeys.begin(), traceKeys.end(), [&] (const TraceKey& t) { return t.key == key; }))
                 traceKeys.push_back ({ label, key, {} });
 
-    captionLine = captions.joinIntoString (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")));
     for (const auto& id : paramsOffPanel (processor, layout))
         addOffPanelControl (id);
 }
 
-DisplayUnit::~DisplayUnit() = default;
-
-void DisplayUnit::wire (Display& d)
+DisplayContext DisplayUnit::contextFor (const FaceSpec& face)
 {
-    d.getView = [this] (const juce::Identifier& name, const juce::var& fallback) { return processor.getViewProperty (name, fallback); };
-    d.setView = [this] (const juce::Identifier& name, const juce::var& value) { processor.setViewProperty (name, value); };
-    d.findParam = [this] (const juce::String& id) { return processor.parameterTree().getParameter (id); };
+    DisplayContext context (lnf, face);
+    context.findParam = [this] (const juce::String& id) { return processor.parameterTree().getParameter (id); };
+    context.getView = [this] (const juce::Identifier& name, const juce::var& fallback) { return processor.getViewProperty (name, fallback); };
+    context.setView = [this] (const juce::Identifier& name, const juce::var& value) { processor.setViewProperty (name, value); };
+    context.expand = [this] (const juce::String& text) { return expandModeLine (processor, text); };
+    return context;
 }
+
+// The header names every display but the readouts. Without a transfer display
+// beside it, the EQ display's spectra count as a display of their own.
+void DisplayUnit::addDisplays (const std::vector<DisplayKind>& kinds)
+{
+    const auto context = contextFor (processor.unitSpec().face);
+    juce::StringArray captions;
+    for (auto kind : kinds)
+    {
+        auto d = makeDisplay (kind, context);
+        if (d == nullptr)
+            continue;
+        if (kind != DisplayKind::readouts && kind != DisplayKind::paramReadouts)
+            captions.add (d->title.toUpperCase());
+        if (kind == DisplayKind::eqCurve && ! has (kinds, DisplayKind::transfer))
+            captions.add ("SPECTRUM");
+        addAndMakeVisible (*d);
+        displays.push_back (std::move (d));
+    }
+    captionLine = captions.joinIntoString (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")));
+}
+
+// Displays that need the same measurement share one probe.
+void DisplayUnit::subscribe (Display& display)
+{
+    const auto needs = display.measureNeeds();
+    for (size_t i = 0; i < needs.size(); ++i)
+    {
+        auto same = std::find_if (subscriptions.begin(), subscriptions.end(),
+                                  [&] (const Subscription& s) { return s.need == needs[i]; });
+        if (same == subscriptions.end())
+        {
+            subscriptions.push_back ({ needs[i], &analyser.addProbe(), {}, {}, false, false });
+            same = subscriptions.end() - 1;
+        }
+        same->readers.emplace_back (&display, i);
+    }
+}
+
+DisplayUnit::~DisplayUnit() = default;
 
 void DisplayUnit::addOffPanelControl (const juce::String& id)
 {
@@ -245,33 +209,13 @@ juce::Rectangle<float> DisplayUnit::stripArea() const
     return { screen.getX(), screen.getBottom(), screen.getWidth(), controls.empty() ? 0.0f : lnf.theme.advancedHeight };
 }
 
-// The probes measure the unit's own law: a side-chain switch stays off for
-// them, whatever the panel shows, as they have no key to give.
-std::vector<float> DisplayUnit::currentValues() const
+void DisplayUnit::setStacked (bool shouldStack)
 {
-    const auto& keySwitch = processor.unitSpec().sideChainParam;
-    std::vector<float> values;
-    for (const auto& p : processor.unitSpec().params)
-    {
-        auto* param = processor.parameterTree().getParameter (p.id);
-        values.push_back (param != nullptr && p.id != keySwitch ? param->getValue() : 0.0f);
-    }
-    return values;
-}
-
-bool DisplayUnit::isReference() const
-{
-    const auto* bypass = processor.getBypassParameter();
-    return bypass != nullptr && bypass->getValue() >= 0.5f;
-}
-
-juce::String DisplayUnit::requestKey (const std::vector<float>& values, bool reference, double sampleRate) const
-{
-    juce::String key;
-    key.preallocateBytes (values.size() * 10 + 16);
-    for (float v : values)
-        key << juce::String (v, 6) << ",";
-    return key + (reference ? "B" : "-") + juce::String (sampleRate);
+    if (stacked == shouldStack)
+        return;
+    stacked = shouldStack;
+    resized();
+    repaint();
 }
 
 void DisplayUnit::feed (const UiFeed& feed)
@@ -283,14 +227,8 @@ void DisplayUnit::feed (const UiFeed& feed)
 
 void DisplayUnit::followControls (double sampleRate)
 {
-    updateCurve (sampleRate);
-    const auto now = processor.sideChainNotice();
-    if (now != notice)
-    {
-        notice = now;
-        background = {};
-        repaint (0, 0, getWidth(), static_cast<int> (std::ceil (screenArea().getY())));
-    }
+    updateMeasurements (sampleRate);
+    refreshNotice();
     if (controls.empty())
         return;
     auto pills = pillTexts();
@@ -299,6 +237,16 @@ void DisplayUnit::followControls (double sampleRate)
         shownPills = std::move (pills);
         repaint (stripArea().getSmallestIntegerContainer());
     }
+}
+
+void DisplayUnit::refreshNotice()
+{
+    const auto now = processor.sideChainNotice();
+    if (now == notice)
+        return;
+    notice = now;
+    background = {};
+    repaint (0, 0, getWidth(), static_cast<int> (std::ceil (screenArea().getY())));
 }
 
 juce::StringArray DisplayUnit::pillTexts() const
@@ -311,122 +259,82 @@ juce::StringArray DisplayUnit::pillTexts() const
     return texts;
 }
 
-void DisplayUnit::updateCurve (double sampleRate)
+// The settings every request starts from. The measurements show the unit's
+// own law: a side-chain switch stays off for them, whatever the panel shows,
+// as they have no key to give; with the host's bypass on they show the signal
+// passing unchanged.
+void DisplayUnit::readValues (double sampleRate)
 {
-    if (sineProbe == nullptr && curveProbe == nullptr && processDisplay == nullptr && eqProbe == nullptr)
-        return;
-    const auto values = currentValues();
-    const bool reference = isReference();
-    const auto key = requestKey (values, reference, sampleRate);
-
-    if (sineProbe != nullptr)
+    const auto& unit = processor.unitSpec();
+    current.values.resize (unit.params.size());
+    for (size_t i = 0; i < unit.params.size(); ++i)
     {
-        if (key != sineKey)
+        auto* param = processor.parameterTree().getParameter (unit.params[i].id);
+        current.values[i] = param != nullptr && unit.params[i].id != unit.sideChainParam ? param->getValue() : 0.0f;
+    }
+    const auto* bypass = processor.getBypassParameter();
+    current.bypassed = bypass != nullptr && bypass->getValue() >= 0.5f;
+    current.sampleRate = sampleRate;
+}
+
+void DisplayUnit::updateMeasurements (double sampleRate)
+{
+    if (subscriptions.empty())
+        return;
+    readValues (sampleRate);
+    const auto& params = processor.unitSpec().params;
+    auto request = current;
+    for (auto& s : subscriptions)
+    {
+        request.what = s.need.what;
+        request.settleSeconds = s.need.settleSeconds;
+        for (size_t k = 0; k < params.size(); ++k)
+            request.values[k] = s.need.zeroParams.contains (params[k].id) ? 0.0f : current.values[k];
+        if (! s.hasSent || request != s.sent)
         {
-            sineKey = key;
-            sineProbe->request (values, sampleRate, reference);
+            s.sent = request;
+            s.hasSent = true;
+            s.delivered = false;
+            s.probe->request (request);
         }
-        if (sineProbe->take (capture))
-            for (auto* d : sineDisplays)
-            {
-                d->capture = capture;
-                d->repaint();
-            }
-    }
-    updateCurves (values, key, sampleRate, reference);
-    if (curveProbe != nullptr)
-        exchange (*curveProbe, curveKey, key, values, sampleRate, reference, [this] (Curve c) { takeCurve (std::move (c)); });
-    if (eqProbe != nullptr)
-        exchange (*eqProbe, eqKey, key, values, sampleRate, reference, [this] (Curve c) { eqDisplay->setResponse (std::move (c)); });
-}
-
-void DisplayUnit::exchange (BasicProbeWorker<ProbeCurve>& probe, juce::String& lastKey, const juce::String& key,
-                            const std::vector<float>& values, double sampleRate, bool reference,
-                            const std::function<void (Curve)>& take)
-{
-    if (key != lastKey)
-    {
-        lastKey = key;
-        probe.request (values, sampleRate, reference);
-    }
-    ProbeCurve curve;
-    if (probe.take (curve))
-        take (std::move (curve));
-}
-
-void DisplayUnit::updateCurves (const std::vector<float>& values, const juce::String& key, double sampleRate, bool reference)
-{
-    if (processDisplay == nullptr)
-        return;
-    const auto& parts = processor.unitSpec().face.responseParts;
-    if (key != processKey)
-    {
-        processKey = key;
-        for (size_t i = 0; i < processProbes.size(); ++i)
+        MeasureResult result;
+        if (s.probe->take (result))
         {
-            auto v = values;
-            if (i >= 1)
-                for (size_t k = 0; k < v.size(); ++k)
-                    if (parts[i - 1].zeroParams.contains (processor.unitSpec().params[k].id))
-                        v[k] = 0.0f;
-            processProbes[i]->request (std::move (v), sampleRate, reference);
+            s.delivered = true;
+            for (auto& [display, need] : s.readers)
+                display->measured (need, result);
         }
     }
-    for (size_t i = 0; i < processProbes.size(); ++i)
-    {
-        ProbeCurve curve;
-        if (processProbes[i]->take (curve))
-            processDisplay->setCurve (i, std::move (curve));
-    }
 }
 
-void DisplayUnit::takeCurve (Curve curve)
+bool DisplayUnit::hasMeasurements() const
 {
-    if (transferDisplay != nullptr)
-        transferDisplay->setCurve (std::move (curve));
-    else if (eqDisplay != nullptr)
-        eqDisplay->setResponse (std::move (curve));
+    return std::all_of (subscriptions.begin(), subscriptions.end(), [] (const Subscription& s) { return s.delivered; });
 }
 
-bool DisplayUnit::hasCurve() const
-{
-    if (transferDisplay != nullptr)
-        return ! transferDisplay->curve.empty();
-    return eqDisplay != nullptr && ! eqDisplay->response.empty();
-}
-
-bool DisplayUnit::waitForCurve (int timeoutMs)
+bool DisplayUnit::waitForMeasurements (int timeoutMs)
 {
     const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
     const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    // A probe may finish between a round's take and the look at its state; a
-    // probe seen idle is taken from once more, so an older result is never
-    // mistaken for the one just requested.
-    const auto until = [&] (const std::function<bool()>& idle, const std::function<bool()>& has) {
-        for (;;)
-        {
-            updateCurve (rate);
-            if (idle())
-            {
-                updateCurve (rate);
-                if (has())
-                    return true;
-            }
-            if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
+    const auto idle = [this]
+    {
+        return std::all_of (subscriptions.begin(), subscriptions.end(), [] (const Subscription& s) { return s.probe->isIdle(); });
     };
-    const auto idle = [] (const auto& probe) { return ! probe->isBusy() && ! probe->isPending(); };
-    if (processDisplay != nullptr
-        && ! until ([&] { return std::all_of (processProbes.begin(), processProbes.end(), idle); },
-                    [&] { return processDisplay->hasCurves(); }))
-        return false;
-    if (sineProbe != nullptr && ! until ([&] { return idle (sineProbe); }, [&] { return ! capture.input.empty(); }))
-        return false;
-    if (eqProbe != nullptr && ! until ([&] { return idle (eqProbe); }, [&] { return ! eqDisplay->response.empty(); }))
-        return false;
-    return curveProbe == nullptr || until ([&] { return idle (curveProbe); }, [&] { return hasCurve(); });
+    for (;;)
+    {
+        updateMeasurements (rate);
+        // A probe may finish between the round's take and the look at it; one
+        // more round after all are idle collects what they finished.
+        if (idle())
+        {
+            updateMeasurements (rate);
+            if (hasMeasurements())
+                return true;
+        }
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
 }
 
 void DisplayUnit::toggleTrace (const juce::Identifier& key)
@@ -451,13 +359,6 @@ void DisplayUnit::setFinish (juce::Colour colour)
         c->repaint();
     }
     repaint();
-}
-
-juce::String DisplayUnit::thdText() const
-{
-    if (capture.input.empty())
-        return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93"));
-    return juce::String (capture.thdPercent, capture.thdPercent < 10.0f ? 2 : 1) + " %";
 }
 
 void DisplayUnit::moved() { background = {}; }

@@ -30,24 +30,25 @@ juce::String gainFigure (float db)
 float plainValue (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 } // namespace
 
-EqCurveDisplay::EqCurveDisplay (const LookAndFeel& look) : Display (look, "Response")
+EqCurveDisplay::EqCurveDisplay (const DisplayContext& context)
+    : Display (context, "Response"),
+      bands (context.face.eqBands),
+      rangeDb (context.face.eqRangeDb > 0.0f ? context.face.eqRangeDb : 18.0f)
 {
     showTitle = false;
     pre.fill (floorDb);
     post.fill (floorDb);
 }
 
+// The unit's response once its ramps have settled at the setting.
+std::vector<MeasureNeed> EqCurveDisplay::measureNeeds() const
+{
+    return { { Measure::response, {}, face().responseSetting > 0.0f ? face().responseSetting : 0.3 } };
+}
+
 std::vector<std::pair<juce::String, juce::Identifier>> EqCurveDisplay::traceKeys() const
 {
     return { { "PRE", view::tracePre }, { "POST", view::tracePost }, { "CURVE", view::traceCurve } };
-}
-
-void EqCurveDisplay::setBands (std::vector<FaceSpec::EqBand> newBands, float range, ParamLookup lookup)
-{
-    bands = std::move (newBands);
-    rangeDb = range > 0.0f ? range : 18.0f;
-    bandParam = std::move (lookup);
-    repaint();
 }
 
 void EqCurveDisplay::setResponse (Curve curve)
@@ -102,7 +103,7 @@ float EqCurveDisplay::yFor (float db) const
 
 juce::RangedAudioParameter* EqCurveDisplay::param (const juce::String& id) const
 {
-    return bandParam && id.isNotEmpty() ? bandParam (id) : nullptr;
+    return id.isNotEmpty() ? findParam (id) : nullptr;
 }
 
 float EqCurveDisplay::bandHz (const FaceSpec::EqBand& band) const
@@ -161,7 +162,7 @@ juce::String EqCurveDisplay::bandValue (const FaceSpec::EqBand& band) const
 
 juce::String EqCurveDisplay::bandDetail (const FaceSpec::EqBand& band) const
 {
-    if (! bandParam)
+    if (! hasParams())
         return {};
     if (band.gainParam.isEmpty())
         return bandIn (band) ? "IN" : "OUT";
@@ -189,7 +190,7 @@ juce::String EqCurveDisplay::bandDetail (const FaceSpec::EqBand& band) const
 
 void EqCurveDisplay::moveBand (int i, juce::Point<float> point)
 {
-    if (i < 0 || i >= static_cast<int> (bands.size()) || ! bandParam)
+    if (i < 0 || i >= static_cast<int> (bands.size()) || ! hasParams())
         return;
     const auto& band = bands[static_cast<size_t> (i)];
     const auto plot = plotArea();
@@ -256,7 +257,7 @@ void EqCurveDisplay::mouseDown (const juce::MouseEvent& e)
     for (int i = 0; i < static_cast<int> (bands.size()); ++i)
         if (const auto node = nodeArea (i); ! node.isEmpty() && node.expanded (nodeReach).contains (e.position))
             dragBand = i;
-    if (dragBand >= 0 && bandParam)
+    if (dragBand >= 0 && hasParams())
         gesture (dragBand, true);
     repaint();
 }
@@ -269,7 +270,7 @@ void EqCurveDisplay::mouseDrag (const juce::MouseEvent& e)
 
 void EqCurveDisplay::mouseUp (const juce::MouseEvent&)
 {
-    if (dragBand >= 0 && bandParam)
+    if (dragBand >= 0 && hasParams())
         gesture (dragBand, false);
     dragBand = -1;
     repaint();

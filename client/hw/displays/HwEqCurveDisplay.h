@@ -5,7 +5,8 @@
 // curve, and in tall layouts a strip of cards with each band's settings.
 // Dragging a node sets the band's frequency and gain parameters.
 
-#include "HwCurveDisplays.h"
+#include "HwPlotDrawing.h"
+#include "HwSpectrum.h"
 
 namespace quillmoor::hw
 {
@@ -14,10 +15,8 @@ namespace quillmoor::hw
 class EqCurveDisplay : public Display
 {
 public:
-    /** Looks a parameter up by id; null when the unit has none of that id. */
-    using ParamLookup = std::function<juce::RangedAudioParameter* (const juce::String&)>;
-
-    explicit EqCurveDisplay (const LookAndFeel& look);
+    /** Draws the face's bands, over a plot of the face's range (18 dB when it gives none). */
+    explicit EqCurveDisplay (const DisplayContext& context);
 
     /** Analyses the input and output histories into peak-held spectra. */
     void feed (const UiFeed& feed) override;
@@ -25,8 +24,10 @@ public:
     std::vector<std::pair<juce::String, juce::Identifier>> traceKeys() const override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
 
-    /** Takes the unit's bands, the plot's half-height in dB (18 when not above 0) and the parameter lookup. */
-    void setBands (std::vector<FaceSpec::EqBand> newBands, float range, ParamLookup lookup);
+    /** The unit's response at the current settings. */
+    std::vector<MeasureNeed> measureNeeds() const override;
+    /** Takes the measured response. */
+    void measured (size_t need, const MeasureResult& result) override { juce::ignoreUnused (need); setResponse (result.curve); }
 
     /** Replaces the measured response whole and repaints; the nodes move onto it. */
     void setResponse (Curve curve);
@@ -82,7 +83,6 @@ public:
     Curve response;                                 ///< the measured response, (Hz, dB)
     std::vector<FaceSpec::EqBand> bands;            ///< the unit's bands, in card order
     float rangeDb = 18.0f;                          ///< half-height of the plot, dB
-    ParamLookup bandParam;                          ///< the parameter lookup given with the bands
     int dragBand = -1;                              ///< the band being dragged, -1 for none
 
 private:

@@ -2,101 +2,27 @@
 // process and of each part, over the output spectrum, with tags that mark
 // where each part acts.
 
-#include "HwCurveDisplays.h"
+#include "HwProcessCurveDisplay.h"
 
 #include <cmath>
 
 namespace quillmoor::hw
 {
 
-namespace
+ProcessCurveDisplay::ProcessCurveDisplay (const DisplayContext& context)
+    : Display (context, "Process curve"), curves (1 + context.face.responseParts.size())
 {
-constexpr float lowHz = 20.0f;
-constexpr float highHz = 20000.0f;
-constexpr float overshoot = 1.08f;
-
-/** The frequency at a fraction 0..1 of the log axis. */
-float hzAt (float u) { return lowHz * std::pow (1000.0f, juce::jlimit (0.0f, 1.0f, u)); }
-
-} // namespace
-
-float logFrequencyX (juce::Rectangle<float> area, float hz)
-{
-    return area.getX() + area.getWidth() * (std::log10 (std::max (hz, lowHz)) - std::log10 (lowHz)) / 3.0f;
 }
 
-juce::PathStrokeType roundStroke (float width)
+// The whole process, then each part taken out by setting its parameters to 0,
+// each after the unit's ramps have settled at the setting.
+std::vector<MeasureNeed> ProcessCurveDisplay::measureNeeds() const
 {
-    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
-}
-
-void paintResponseCurve (juce::Graphics& g, const juce::Path& curve, float zeroY, float left, float right,
-                         juce::Colour colour, float areaAlpha, float lineWidth)
-{
-    auto area = curve;
-    area.lineTo (right, zeroY);
-    area.lineTo (left, zeroY);
-    area.closeSubPath();
-    g.setColour (colour.withAlpha (areaAlpha));
-    g.fillPath (area);
-    g.setColour (colour.withAlpha (0.22f));
-    g.strokePath (curve, roundStroke (5.0f));
-    g.setColour (colour);
-    g.strokePath (curve, roundStroke (lineWidth));
-}
-
-void paintFrequencyGrid (const Display& display, juce::Graphics& g, juce::Rectangle<float> plot, float labelGap, float labelHeight)
-{
-    const auto grid = display.theme().displayGrid;
-    for (int hz : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
-    {
-        const float x = logFrequencyX (plot, static_cast<float> (hz));
-        const bool decade = hz == 100 || hz == 1000 || hz == 10000;
-        g.setColour (grid.withMultipliedAlpha (decade ? 1.0f : 0.5f));
-        g.fillRect (x, plot.getY(), 1.0f, plot.getHeight());
-        display.drawGridLabel (g, hz < 1000 ? juce::String (hz) : juce::String (hz / 1000) + "k",
-                               { x - 20.0f, plot.getBottom() + labelGap, 40.0f, labelHeight }, juce::Justification::centred);
-    }
-}
-
-float responseAt (const Curve& curve, float hz)
-{
-    if (curve.empty())
-        return 0.0f;
-    if (hz <= curve.front().first)
-        return curve.front().second;
-    for (size_t j = 1; j < curve.size(); ++j)
-    {
-        if (curve[j].first < hz)
-            continue;
-        const auto& a = curve[j - 1];
-        const auto& b = curve[j];
-        const float span = std::log (b.first) - std::log (a.first);
-        const float t = span > 0.0f ? (std::log (hz) - std::log (a.first)) / span : 1.0f;
-        return a.second + t * (b.second - a.second);
-    }
-    return curve.back().second;
-}
-
-juce::Path responsePath (juce::Rectangle<float> r, float rangeDb, const std::function<float (float)>& dbAt)
-{
-    juce::Path path;
-    const float range = std::max (rangeDb, 1.0e-3f);
-    for (float x = r.getX(); x <= r.getRight() + 0.1f; x += 1.5f)
-    {
-        const float v = juce::jlimit (-overshoot * range, overshoot * range, dbAt (hzAt ((x - r.getX()) / std::max (r.getWidth(), 1.0f))));
-        const float y = r.getY() + r.getHeight() / 2 - v * (r.getHeight() / 2) / range;
-        if (x == r.getX())
-            path.startNewSubPath (x, y);
-        else
-            path.lineTo (x, y);
-    }
-    return path;
-}
-
-ProcessCurveDisplay::ProcessCurveDisplay (const LookAndFeel& look, const FaceSpec& faceSpec)
-    : Display (look, "Process curve"), face (faceSpec), curves (1 + faceSpec.responseParts.size())
-{
+    const double settle = face().responseSetting > 0.0f ? face().responseSetting : 0.3;
+    std::vector<MeasureNeed> needs { { Measure::response, {}, settle } };
+    for (const auto& part : face().responseParts)
+        needs.push_back ({ Measure::response, part.zeroParams, settle });
+    return needs;
 }
 
 void ProcessCurveDisplay::feed (const UiFeed& feed)
@@ -112,7 +38,7 @@ std::vector<std::pair<juce::String, juce::Identifier>> ProcessCurveDisplay::trac
 
 juce::String ProcessCurveDisplay::caption() const
 {
-    return juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (juce::roundToInt (face.eqRangeDb)) + " dB";
+    return juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (juce::roundToInt (face().eqRangeDb)) + " dB";
 }
 
 void ProcessCurveDisplay::setCurve (size_t i, Curve curve)
@@ -136,15 +62,15 @@ float ProcessCurveDisplay::responseAt (size_t i, float hz) const
 std::vector<ProcessCurveDisplay::Tag> ProcessCurveDisplay::tags() const
 {
     std::vector<Tag> result;
-    for (size_t part = 0; part < face.responseParts.size(); ++part)
+    for (size_t part = 0; part < face().responseParts.size(); ++part)
     {
         const size_t c = part + 1;
         if (c >= curves.size() || curves[c].empty() || curves[0].empty())
             continue;
-        for (const auto& spec : face.responseParts[part].tags)
+        for (const auto& spec : face().responseParts[part].tags)
         {
-            Tag tag { spec.name, std::max (lowHz, spec.lowHz), 0.0f, c };
-            const float hi = std::min (highHz, spec.highHz);
+            Tag tag { spec.name, std::max (lowestPlotHz, spec.lowHz), 0.0f, c };
+            const float hi = std::min (highestPlotHz, spec.highHz);
             float best = -1.0f;
             for (float f = tag.hz; f <= hi; f *= 1.02f)
             {
@@ -178,8 +104,8 @@ void ProcessCurveDisplay::paintTitleRow (juce::Graphics& g, juce::Rectangle<floa
 
 float ProcessCurveDisplay::yOf (juce::Rectangle<float> plot, float db) const
 {
-    const float range = std::max (face.eqRangeDb, 1.0e-3f);
-    return plot.getY() + plot.getHeight() / 2 - juce::jlimit (-overshoot, overshoot, db / range) * plot.getHeight() / 2;
+    const float range = std::max (face().eqRangeDb, 1.0e-3f);
+    return plot.getY() + plot.getHeight() / 2 - juce::jlimit (-plotOvershoot, plotOvershoot, db / range) * plot.getHeight() / 2;
 }
 
 void ProcessCurveDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
@@ -201,7 +127,7 @@ void ProcessCurveDisplay::paintGrid (juce::Graphics& g, juce::Rectangle<float> p
 {
     paintFrequencyGrid (*this, g, plot, 2.0f, 11.0f);
     const auto grid = theme().displayGrid;
-    const float range = face.eqRangeDb;
+    const float range = face().eqRangeDb;
     for (float v : { -range, -range / 2, 0.0f, range / 2, range })
     {
         const float y = yOf (plot, v);
@@ -221,7 +147,7 @@ void ProcessCurveDisplay::paintSpectrum (juce::Graphics& g, juce::Rectangle<floa
     fill.startNewSubPath (plot.getX(), plot.getBottom());
     for (float x = plot.getX(); x <= plot.getRight() + 0.1f; x += 2.0f)
     {
-        const float level = spectrum.at (hzAt ((x - plot.getX()) / std::max (plot.getWidth(), 1.0f)));
+        const float level = spectrum.at (frequencyAt ((x - plot.getX()) / std::max (plot.getWidth(), 1.0f)));
         const float y = plot.getY() + plot.getHeight() * juce::jlimit (0.0f, 1.0f, (-6.0f - level) / 90.0f);
         fill.lineTo (x, y);
         if (x == plot.getX())
@@ -243,7 +169,7 @@ void ProcessCurveDisplay::paintCurves (juce::Graphics& g, juce::Rectangle<float>
     if (curves.empty() || curves[0].empty())
         return;
     const auto a = theme().traceA;
-    const float range = face.eqRangeDb;
+    const float range = face().eqRangeDb;
     if (traceOn (view::traceCurves))
     {
         const float dash[] = { 5.0f, 4.0f };

@@ -1,7 +1,7 @@
 // The transfer display: the measured static curve, the level trail of the
 // running signal, and the threshold and ratio read from the curve.
 
-#include "HwCurveDisplays.h"
+#include "HwTransferDisplay.h"
 
 #include <cmath>
 
@@ -19,7 +19,7 @@ constexpr float bendDb = 1.0f;
 float plotFraction (float db) { return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f); }
 } // namespace
 
-TransferDisplay::TransferDisplay (const LookAndFeel& look) : Display (look, "Transfer") {}
+TransferDisplay::TransferDisplay (const DisplayContext& context) : Display (context, "Transfer") {}
 
 void TransferDisplay::feed (const UiFeed& feed)
 {

@@ -63,7 +63,7 @@ Editor::Editor (Processor& p, update::CheckerSettings updateSettings)
 
     const auto& face = processor.unitSpec().face;
     faceplate = std::make_unique<Faceplate> (processor, *this, lnf, face, layout);
-    displayUnit = std::make_unique<DisplayUnit> (processor, *this, lnf, layout, face.displays);
+    displayUnit = std::make_unique<DisplayUnit> (processor, *this, lnf, layout, face.displays, analyser);
     buildChildren();
     displayUnit->setFinish (faceplate->finish());
     menuBar.subtitle = processor.unitSpec().product.description;
@@ -260,7 +260,7 @@ int Editor::baseHeightFor (bool open) const
 //==============================================================================
 bool Editor::hasDisplayContent() const
 {
-    return ! displayUnit->displays.empty() || ! displayUnit->controls.empty();
+    return displayUnit->hasContent();
 }
 
 bool Editor::isDisplayOpen() const
@@ -331,12 +331,7 @@ void Editor::layoutContent()
     else
         faceplate->setBounds (rounded (unit));
 
-    if (displayUnit->stacked != (s == tall))
-    {
-        displayUnit->stacked = s == tall;
-        displayUnit->resized();
-        displayUnit->repaint();
-    }
+    displayUnit->setStacked (s == tall);
     displayUnit->setBounds (rounded (displayArea()));
     infoBar.setBounds (rounded ({ m, static_cast<float> (baseHeight) - theme.infoBarGap - theme.infoBarHeight,
                                   static_cast<float> (baseWidth) - 2.0f * m, theme.infoBarHeight }));
@@ -419,7 +414,7 @@ void Editor::timerCallback()
     if (const auto armed = armedParam(); armed.isNotEmpty() || isLearnMode())
     {
         repaintArmedRings (faceplate->controls(), armed);
-        repaintArmedRings (displayUnit->controls, armed);
+        repaintArmedRings (displayUnit->getStripKeys(), armed);
         menuBar.repaint (menuBar.keyArea ("MIDI").getSmallestIntegerContainer());
     }
     refreshInfoText();

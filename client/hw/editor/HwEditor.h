@@ -255,6 +255,7 @@ private:
     Tray tray;
     juce::Component cropBox;
     std::unique_ptr<Faceplate> faceplate;
+    Analyser analyser { processor.unitSpec() };   // measures for the display area; goes after it
     std::unique_ptr<DisplayUnit> displayUnit;
     bool displayShown = true;
     juce::TooltipWindow tooltipWindow { this, 700 };

@@ -1,4 +1,4 @@
-#include "HwProbe.h"
+#include "HwMeasurement.h"
 
 #include "HwPort.h"
 
@@ -105,25 +105,20 @@ void analyseSine (SineCapture& capture, const std::vector<float>& periods16, int
     capture.thdPercent = a1 > 1.0e-7 ? static_cast<float> (100.0 * std::sqrt (distortion) / a1) : 0.0f;
     capture.output.assign (periods16.begin(), periods16.begin() + std::min<int> (2 * period, static_cast<int> (periods16.size())));
 }
-} // namespace
 
 //==============================================================================
-TransferProbe::TransferProbe (const UnitSpec& unitSpec) : BasicProbeWorker ("hw transfer probe", unitSpec) {}
-
-TransferProbe::~TransferProbe() { stopThread (-1); }
-
-ProbeCurve TransferProbe::compute (const std::vector<float>& values, double sampleRate, bool reference,
-                                   const std::function<bool()>& shouldStop)
+ProbeCurve measureTransfer (const UnitSpec& unit, const MeasureRequest& request, const std::function<bool()>& shouldStop)
 {
     ProbeCurve curve;
-    if (reference)
+    if (request.bypassed)
     {
         for (int h = -60; h <= 0; h += 3)
             curve.emplace_back (static_cast<float> (h), static_cast<float> (h));
         return curve;
     }
 
-    ProbeRun run (*spec, values, sampleRate, true);
+    const double sampleRate = request.sampleRate;
+    ProbeRun run (unit, request.values, sampleRate, true);
     if (! run.valid())
         return {};
 
@@ -169,12 +164,7 @@ ProbeCurve TransferProbe::compute (const std::vector<float>& values, double samp
 }
 
 //==============================================================================
-ResponseProbe::ResponseProbe (const UnitSpec& unitSpec) : BasicProbeWorker ("hw response probe", unitSpec) {}
-
-ResponseProbe::~ResponseProbe() { stopThread (-1); }
-
-ProbeCurve ResponseProbe::compute (const std::vector<float>& values, double sampleRate, bool reference,
-                                   const std::function<bool()>& shouldStop)
+ProbeCurve measureResponse (const UnitSpec& unit, const MeasureRequest& request, const std::function<bool()>& shouldStop)
 {
     constexpr int order = 15;
     constexpr int size = 1 << order;
@@ -182,20 +172,21 @@ ProbeCurve ResponseProbe::compute (const std::vector<float>& values, double samp
     const auto frequencyAt = [] (int j) { return 20.0 * std::pow (1000.0, j / 240.0); };
 
     ProbeCurve curve;
-    if (reference)
+    if (request.bypassed)
     {
         for (int j = 0; j <= 240; ++j)
             curve.emplace_back (static_cast<float> (frequencyAt (j)), 0.0f);
         return curve;
     }
 
-    ProbeRun run (*spec, values, sampleRate, false);
+    const double sampleRate = request.sampleRate;
+    ProbeRun run (unit, request.values, sampleRate, false);
     if (! run.valid())
         return {};
 
     const auto silence = [] (int64_t, int n, float* signal) { std::fill_n (signal, n, 0.0f); };
     const auto ignore = [] (int64_t, int, const float*, const float*, const float*) {};
-    if (! run.feed (static_cast<int64_t> (preRollSeconds.load() * sampleRate), shouldStop, silence, ignore))
+    if (! run.feed (static_cast<int64_t> (request.settleSeconds * sampleRate), shouldStop, silence, ignore))
         return {};
 
     std::vector<float> response (2 * size, 0.0f);
@@ -226,19 +217,10 @@ ProbeCurve ResponseProbe::compute (const std::vector<float>& values, double samp
 }
 
 //==============================================================================
-SineProbe::SineProbe (const UnitSpec& unitSpec) : BasicProbeWorker ("hw sine probe", unitSpec) {}
-
-SineProbe::~SineProbe() { stopThread (-1); }
-
-int SineProbe::periodAt (double sampleRate) noexcept
+SineCapture measureSine (const UnitSpec& unit, const MeasureRequest& request, const std::function<bool()>& shouldStop)
 {
-    return std::max (8, static_cast<int> (std::lround (sampleRate / 1000.0)));
-}
-
-SineCapture SineProbe::compute (const std::vector<float>& values, double sampleRate, bool reference,
-                                const std::function<bool()>& shouldStop)
-{
-    const int period = periodAt (sampleRate);
+    const double sampleRate = request.sampleRate;
+    const int period = sinePeriodAt (sampleRate);
     const auto testSample = [period] (int64_t k)
     {
         return 0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * static_cast<double> (k % period) / period));
@@ -251,14 +233,14 @@ SineCapture SineProbe::compute (const std::vector<float>& values, double sampleR
     capture.amplitude = 0.5f;
     std::vector<float> stored (static_cast<size_t> (periods));
 
-    if (reference)
+    if (request.bypassed)
     {
         for (int64_t k = 0; k < periods; ++k)
             stored[static_cast<size_t> (k)] = testSample (k);
     }
     else
     {
-        ProbeRun run (*spec, values, sampleRate, true);
+        ProbeRun run (unit, request.values, sampleRate, true);
         if (! run.valid())
             return {};
         const int64_t skip = run.latency() + (static_cast<int64_t> (0.4 * sampleRate) / period + 1) * period;
@@ -283,6 +265,30 @@ SineCapture SineProbe::compute (const std::vector<float>& values, double sampleR
         capture.input.push_back (testSample (k));
     analyseSine (capture, stored, period);
     return capture;
+}
+} // namespace
+
+bool MeasureRequest::operator== (const MeasureRequest& other) const
+{
+    return what == other.what && values == other.values && sampleRate == other.sampleRate && bypassed == other.bypassed
+           && settleSeconds == other.settleSeconds;
+}
+
+int sinePeriodAt (double sampleRate) noexcept
+{
+    return std::max (8, static_cast<int> (std::lround (sampleRate / 1000.0)));
+}
+
+MeasureResult measure (const UnitSpec& unit, const MeasureRequest& request, const std::function<bool()>& shouldStop)
+{
+    MeasureResult result;
+    switch (request.what)
+    {
+        case Measure::transfer: result.curve = measureTransfer (unit, request, shouldStop); break;
+        case Measure::response: result.curve = measureResponse (unit, request, shouldStop); break;
+        case Measure::sine:     result.capture = measureSine (unit, request, shouldStop); break;
+    }
+    return result;
 }
 
 } // namespace quillmoor::hw

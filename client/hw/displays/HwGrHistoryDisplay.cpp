@@ -1,44 +1,17 @@
-#include "HwLevelDisplays.h"
+#include "HwGrHistoryDisplay.h"
+#include "HwPlotDrawing.h"
 
 #include <cmath>
 
 namespace quillmoor::hw
 {
 
-namespace
+// A unit may fix the plot's depth; without, it follows the deepest reduction shown.
+GrHistoryDisplay::GrHistoryDisplay (const DisplayContext& context) : Display (context, "Gain reduction history")
 {
-/** The deepest gain reduction among the frames that are not bypassed, 0 at most. */
-float deepestGr (const UiFeed& feed) noexcept
-{
-    float g = 0.0f;
-    for (int i = 0; i < feed.frameCount; ++i)
-        if (! feed.frames[i].bypassed)
-            g = std::min (g, feed.frames[i].grDb);
-    return g;
-}
-
-/** The largest input and output peaks of a tick's frames, in dBFS. */
-std::pair<float, float> peakLevels (const UiFeed& feed) noexcept
-{
-    float in = 0.0f, out = 0.0f;
-    for (int i = 0; i < feed.frameCount; ++i)
-    {
-        in = std::max (in, feed.frames[i].inPeak);
-        out = std::max (out, feed.frames[i].outPeak);
-    }
-    return { levelDb (in), levelDb (out) };
-}
-
-/** x of entry i of a ring of n entries drawn across a width, oldest at the left. */
-float ringX (float left, float width, int i, int n) noexcept
-{
-    return left + width * static_cast<float> (i) / static_cast<float> (n - 1);
-}
-} // namespace
-
-//==============================================================================
-GrHistoryDisplay::GrHistoryDisplay (const LookAndFeel& look) : Display (look, "Gain reduction history")
-{
+    fixedRange = face().grRangeDb;
+    if (fixedRange > 0.0f)
+        scale = fixedRange;
     gr.fill (0.0f);
     in.fill (-120.0f);
     out.fill (-120.0f);
@@ -48,8 +21,8 @@ void GrHistoryDisplay::feed (const UiFeed& feed)
 {
     if (feed.frameCount <= 0)
         return;
-    const auto [pin, pout] = peakLevels (feed);
-    const auto g = deepestGr (feed);
+    const auto [pin, pout] = peakLevelsDb (feed);
+    const auto g = deepestReductionDb (feed);
     const auto newest = static_cast<size_t> ((writeIndex + length - 1) % length);
     sameTicks = g == gr[newest] && pin == in[newest] && pout == out[newest] ? sameTicks + 1 : 0;
     gr[static_cast<size_t> (writeIndex)] = g;
@@ -147,74 +120,6 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
     g.setFont (font (theme().fontSize + 2.0f, true));
     g.drawText (juce::String (slot (gr, length - 1), 1) + " dB", readout.withTop (readout.getBottom() - 22.0f),
                 juce::Justification::bottomRight, true);
-}
-
-//==============================================================================
-EnvelopeDisplay::EnvelopeDisplay (const LookAndFeel& look) : Display (look, "Envelope")
-{
-    in.fill (-120.0f);
-    out.fill (-120.0f);
-}
-
-void EnvelopeDisplay::feed (const UiFeed& feed)
-{
-    if (feed.frameCount <= 0)
-        return;
-    hasThreshold = false;
-    for (int i = 0; i < feed.frameCount; ++i)
-    {
-        if (feed.frames[i].thresholdDb != 0.0f)
-        {
-            threshold = feed.frames[i].thresholdDb;
-            hasThreshold = true;
-        }
-    }
-    const auto [pin, pout] = peakLevels (feed);
-    in[static_cast<size_t> (writeIndex)] = pin;
-    out[static_cast<size_t> (writeIndex)] = pout;
-    writeIndex = (writeIndex + 1) % length;
-    repaint();
-}
-
-void EnvelopeDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
-{
-    const float w = std::max (0.0f, glassArea.getWidth() - 30.0f);
-    const float left = glassArea.getX();
-    const float bottom = glassArea.getBottom();
-    const auto y = [&] (float level) { return bottom - juce::jlimit (0.0f, 1.0f, (level + 60.0f) / 60.0f) * glassArea.getHeight(); };
-    const auto slot = [this] (const std::array<float, length>& ring, int i) { return ring[static_cast<size_t> ((writeIndex + i) % length)]; };
-
-    for (const int level : { 0, -12, -24, -36, -48 })
-    {
-        const auto ly = y (static_cast<float> (level));
-        g.setColour (theme().displayGrid);
-        g.fillRect (juce::Rectangle<float> (left, ly, w, 1.0f));
-        drawGridLabel (g, juce::String (level), { left + w + 3.0f, ly - 7.0f, 28.0f, 14.0f }, juce::Justification::centredLeft);
-    }
-
-    juce::Path input, output;
-    input.startNewSubPath (left, bottom);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto xi = ringX (left, w, i, length);
-        input.lineTo (xi, y (slot (in, i)));
-        if (i == 0)
-            output.startNewSubPath (xi, y (slot (out, i)));
-        else
-            output.lineTo (xi, y (slot (out, i)));
-    }
-    input.lineTo (left + w, bottom);
-    input.closeSubPath();
-    g.setColour (theme().traceB.withAlpha (0.3f));
-    g.fillPath (input);
-    g.setColour (theme().traceC);
-    g.strokePath (output, juce::PathStrokeType (1.6f));
-
-    if (hasThreshold)
-    {
-        g.setColour (theme().traceA);
-        g.fillRect (juce::Rectangle<float> (left, std::round (y (threshold)), w, 1.0f));
-    }
 }
 
 } // namespace quillmoor::hw

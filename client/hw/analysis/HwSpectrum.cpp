@@ -1,7 +1,4 @@
-// The magnitude spectrum shared by the curve displays, and the band spectrum
-// of the output that the process-curve display draws.
-
-#include "HwCurveDisplays.h"
+#include "HwSpectrum.h"
 
 #include <algorithm>
 #include <cmath>

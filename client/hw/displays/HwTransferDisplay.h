@@ -1,0 +1,46 @@
+#pragma once
+
+// The measured static transfer curve, the trail of the running signal's
+// levels, and the threshold and ratio read from the curve.
+
+#include "HwPlotDrawing.h"
+
+#include <array>
+#include <optional>
+
+namespace quillmoor::hw
+{
+
+/** The measured static transfer curve, the trail of the running levels and the ratio read from the curve. */
+class TransferDisplay : public Display
+{
+public:
+    static constexpr int trailLength = 90;
+
+    explicit TransferDisplay (const DisplayContext& context);
+
+    void feed (const UiFeed& feed) override;
+    void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    juce::String caption() const override { return measuredRatio(); }
+    std::vector<MeasureNeed> measureNeeds() const override { return { { Measure::transfer, {}, 0.0 } }; }
+    void measured (size_t need, const MeasureResult& result) override { juce::ignoreUnused (need); setCurve (result.curve); }
+
+    /** Replaces the measured curve whole and repaints. */
+    void setCurve (Curve newCurve);
+
+    /** The last input level before the measured gain has fallen by 1 dB, if it does. */
+    std::optional<float> measuredThreshold() const;
+
+    /** The ratio over the top 6 dB of the curve ("4.0:1", "12:1", "-1.0:1", "∞:1"), or empty. */
+    juce::String measuredRatio() const;
+
+    /** The newest trail dot (input, output), when there is one. */
+    std::optional<std::pair<float, float>> newestDot() const;
+
+    std::array<std::pair<float, float>, trailLength> dots {};   ///< the level trail, one per loud tick
+    int dotIndex = 0;                                           ///< the slot written next
+    int dotCount = 0;                                           ///< valid entries
+    Curve curve;                                                ///< the measured transfer curve
+};
+
+} // namespace quillmoor::hw
