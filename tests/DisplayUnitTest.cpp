@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <chrono>
 #include <thread>
 
@@ -233,6 +235,17 @@ TEST_F (DisplayUnitTest, LoweringTheMixLiftsTheCompressedTopOfTheTransferCurve)
     EXPECT_GT (blended.back().second, full.back().second + 6.0f) << "at full level the dry signal shows through";
     for (size_t i = 0; i < blended.size(); ++i)
         EXPECT_LE (blended[i].second, blended[i].first + 0.5f) << "and never above the input at " << blended[i].first << " dB";
+}
+
+// A host may leave a parameter at a value that is not a number: the curve
+// measures it at its default and shows numbers only.
+TEST_F (DisplayUnitTest, AParameterThatIsNotANumberIsMeasuredAtItsDefault)
+{
+    rig.processor.parameterTree().getParameter ("threshold")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (tickUntilNewCurve ({}));
+    for (const auto& [in, out] : transfer().curve)
+        EXPECT_TRUE (std::isfinite (in) && std::isfinite (out)) << in << " " << out;
+    EXPECT_TRUE (transfer().measuredRatio().isNotEmpty());
 }
 
 // The curve is the unit's own law, so EXT SC asks for no new one; the header

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace quillmoor::hw
@@ -270,7 +271,10 @@ void DisplayUnit::readValues (double sampleRate)
     for (size_t i = 0; i < unit.params.size(); ++i)
     {
         auto* param = processor.parameterTree().getParameter (unit.params[i].id);
-        current.values[i] = param != nullptr && unit.params[i].id != unit.sideChainParam ? param->getValue() : 0.0f;
+        const float value = param != nullptr && unit.params[i].id != unit.sideChainParam ? param->getValue() : 0.0f;
+        // A host may have left a parameter at a value that is not a number; the
+        // unit plays such a value as its last sane one, the curves as the default.
+        current.values[i] = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : param->getDefaultValue();
     }
     const auto* bypass = processor.getBypassParameter();
     current.bypassed = bypass != nullptr && bypass->getValue() >= 0.5f;
