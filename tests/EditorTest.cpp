@@ -76,18 +76,18 @@ TEST_F (EditorTest, OpensAtItsBaseSizeAndZoomsByTheCornerWithinLimitsAtAFixedAsp
 TEST_F (EditorTest, DisplaySwitchKeepsTheZoomAndChangesTheHeightByTheDisplaysShare)
 {
     const auto settings = editor->buildSettingsMenu();
-    clickKey ("SETTINGS");
+    clickKey (hw::MenuKey::settings);
     pickInMenu (settings, { "Window size", "150 %" });
     ASSERT_EQ (editor->getWidth(), 1800);
     const auto openHeight = editor->getHeight();
 
-    clickKey ("VIEW");
+    clickKey (hw::MenuKey::view);
     EXPECT_FALSE (editor->isDisplayOpen());
     EXPECT_EQ (editor->getWidth(), 1800);
     EXPECT_EQ (editor->getHeight(), juce::roundToInt (1.5f * 334.0f));
     EXPECT_FALSE (editor->getDisplayUnit().isVisible());
 
-    clickKey ("VIEW");
+    clickKey (hw::MenuKey::view);
     EXPECT_EQ (editor->getWidth(), 1800);
     EXPECT_EQ (editor->getHeight(), openHeight);
     EXPECT_TRUE (editor->getDisplayUnit().isVisible());
@@ -135,7 +135,7 @@ TEST_F (EditorTest, KeysTheEditorDoesNotUseGoBackToTheHostAlsoAfterAKnobWasClick
 TEST_F (EditorTest, EscapeEndsLearnModeAndIsPassedOnOnceLearnIsIdle)
 {
     const auto midi = editor->buildMidiMenu();
-    clickKey ("MIDI");
+    clickKey (hw::MenuKey::midi);
     pickInMenu (midi, { "MIDI Learn" });
     ASSERT_TRUE (processor->midiLearn().isLearnMode());
     EXPECT_EQ (editor->learnBanner(), "MIDI Learn: click a control, then move a controller");
@@ -188,7 +188,7 @@ TEST_F (EditorTest, InformationBarShowsTheHelpOfTheControlUnderThePointer)
     EXPECT_TRUE (editor->infoText().startsWith ("Release: "));
 
     auto& bar = editor->getMenuBar();
-    mouseTo (at (bar, bar.keyArea ("UNDO").getCentre()));
+    mouseTo (at (bar, bar.keyArea (hw::MenuKey::undo).getCentre()));
     pump (120);
     EXPECT_EQ (editor->infoText(), "Undo (Ctrl+Z)");
 
@@ -213,15 +213,15 @@ TEST_F (EditorTest, PreviousAndNextKeysStepThePresetsInTheirOrder)
     ASSERT_EQ (order, (std::vector<int> { 0, 2, 4, 1, 3 }));
     for (size_t i = 1; i <= order.size(); ++i)
     {
-        clickKey ("NEXT");
+        clickKey (hw::MenuKey::next);
         EXPECT_EQ (processor->getCurrentProgram(), order[i % order.size()]);
     }
-    clickKey ("PREV");
+    clickKey (hw::MenuKey::previous);
     EXPECT_EQ (processor->getCurrentProgram(), order.back());
 
     // The preset box's menu lists a grouped preset under its group, by its title.
     const auto presets = editor->buildMainMenu (false);
-    clickKey ("PRESET");
+    clickKey (hw::MenuKey::preset);
     pickInMenu (presets, { "Drums", "Glue" });
     EXPECT_EQ (processor->getCurrentProgram(), 3);
     EXPECT_EQ (processor->presetDisplayName(), "Glue");
@@ -242,7 +242,7 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
     turn ("l_threshold", 100.0f);
     const auto saved = value ("threshold");
     answer = folder.getChildFile ("Warm.hwcorvanecomppreset");
-    clickKey ("SAVE");
+    clickKey (hw::MenuKey::save);
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].title, "Save preset");
     EXPECT_EQ (requests[0].initialFile.getParentDirectory(), folder);
@@ -252,7 +252,7 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
     turn ("l_threshold", -200.0f);
     ASSERT_NE (value ("threshold"), saved);
     const auto full = editor->buildMainMenu (true);
-    clickKey ("MENU");
+    clickKey (hw::MenuKey::menu);
     pickInMenu (full, { juce::String::fromUTF8 ("Load preset\xe2\x80\xa6") });
     ASSERT_EQ (requests.size(), 2u);
     EXPECT_EQ (requests[1].title, "Load preset");
@@ -261,12 +261,12 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
     // The same file from the preset box's User list.
     turn ("l_threshold", -200.0f);
     const auto presets = editor->buildMainMenu (false);
-    clickKey ("PRESET");
+    clickKey (hw::MenuKey::preset);
     pickInMenu (presets, { "User", "Warm" });
     EXPECT_FLOAT_EQ (value ("threshold"), saved);
 
     // Stepping on from a user preset goes to the first program and applies it.
-    clickKey ("NEXT");
+    clickKey (hw::MenuKey::next);
     pump (50);
     EXPECT_EQ (processor->getCurrentProgram(), processor->programOrder().front());
     EXPECT_EQ (processor->presetDisplayName(), processor->getProgramName (processor->programOrder().front()).fromLastOccurrenceOf (" / ", false, false));
@@ -274,7 +274,7 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
 
     // A cancelled chooser changes nothing and says nothing.
     answer = juce::File();
-    clickKey ("SAVE");
+    clickKey (hw::MenuKey::save);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_EQ (editor->openMessage(), nullptr);
 }
@@ -310,7 +310,7 @@ TEST_F (EditorTest, NoticesOpenFromTheSettingsMenuAndCloseByEscapeAndByAClickBes
     const auto openFromMenu = [&]
     {
         const auto settings = editor->buildSettingsMenu();
-        clickKey ("SETTINGS");
+        clickKey (hw::MenuKey::settings);
         pickInMenu (settings, { juce::String::fromUTF8 ("Third-party notices\xe2\x80\xa6") });
     };
     openFromMenu();
@@ -345,7 +345,7 @@ TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHides
     open (std::make_unique<hw::Editor> (*processor, settings));
 
     const auto menu = editor->buildMainMenu (true);
-    clickKey ("MENU");
+    clickKey (hw::MenuKey::menu);
     pickInMenu (menu, { juce::String::fromUTF8 ("Check for updates\xe2\x80\xa6") });
     auto& checker = editor->getUpdateChecker();
     EXPECT_EQ (checker.jobsStarted(), 1);
@@ -394,7 +394,7 @@ TEST_F (EditorTest, MenusGrowWithTheZoomOnceNotTwice)
     const auto menuHeightAt = [this] (int percent)
     {
         editor->chooseSettingsItem (100 + percent);
-        clickKey ("SETTINGS");
+        clickKey (hw::MenuKey::settings);
         pump (50);
         auto* menu = openMenu();
         const auto height = menu != nullptr ? menu->getPeer()->getBounds().getHeight() : 0;   // on screen, transform included
@@ -416,7 +416,7 @@ TEST_F (EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
         open();
         ASSERT_TRUE (editor->isTicking());
         if (i % 10 == 0)
-            clickKey ("SETTINGS");
+            clickKey (hw::MenuKey::settings);
         close();
     }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows);

@@ -195,10 +195,10 @@ protected:
         pump (30);
     }
 
-    void clickKey (const juce::String& name)
+    void clickKey (hw::MenuKey key)
     {
         auto& bar = editor->getMenuBar();
-        click (at (bar, bar.keyArea (name).getCentre()));
+        click (at (bar, bar.keyArea (key).getCentre()));
     }
 
     /** A key press as the window receives it; true when something used it. */

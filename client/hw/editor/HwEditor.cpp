@@ -128,7 +128,7 @@ void Editor::buildChildren()
 void Editor::connectMenuBar()
 {
     auto& undo = processor.undoHistory();
-    menuBar.onKey = [this] (const juce::String& key) { keyClicked (key); };
+    menuBar.onKey = [this] (MenuKey key) { keyClicked (key); };
     menuBar.presetName = [this] { return processor.presetDisplayName(); };
     menuBar.compareSlot = [this] { return processor.compareSlot() == Processor::Slot::a ? 0 : 1; };
     menuBar.canUndo = [&undo] { return undo.canUndo(); };
@@ -415,7 +415,7 @@ void Editor::timerCallback()
     {
         repaintArmedRings (faceplate->controls(), armed);
         repaintArmedRings (displayUnit->getStripKeys(), armed);
-        menuBar.repaint (menuBar.keyArea ("MIDI").getSmallestIntegerContainer());
+        menuBar.repaint (menuBar.keyArea (MenuKey::midi).getSmallestIntegerContainer());
     }
     refreshInfoText();
 }
@@ -574,12 +574,12 @@ bool Editor::keyPressed (const juce::KeyPress& key)
     const auto code = juce::CharacterFunctions::toUpperCase (static_cast<juce::juce_wchar> (key.getKeyCode()));
     if (code == 'Z')
     {
-        keyClicked (mods.isShiftDown() ? "REDO" : "UNDO");
+        keyClicked (mods.isShiftDown() ? MenuKey::redo : MenuKey::undo);
         return true;
     }
     if (code == 'Y' && ! mods.isShiftDown())
     {
-        keyClicked ("REDO");
+        keyClicked (MenuKey::redo);
         return true;
     }
     return false;

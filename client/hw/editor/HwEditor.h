@@ -120,7 +120,10 @@ public:
 
     //==============================================================================
     /** What a click on a menu-bar key does; the keyboard shortcuts come here too. */
-    void keyClicked (const juce::String& name);
+    void keyClicked (MenuKey key);
+
+    /** Opens the unit's manual in the web browser. */
+    void openManual();
 
     /** Shows a menu under an area of the menu bar; the callback gets the chosen id while the editor exists. */
     void showMenuAt (const juce::PopupMenu& menu, juce::Rectangle<float> area, std::function<void (int)> callback);

@@ -89,36 +89,37 @@ std::function<void (int)> Editor::whileAlive (std::function<void (Editor&, int)>
     };
 }
 
-void Editor::keyClicked (const juce::String& name)
+void Editor::keyClicked (MenuKey key)
 {
-    auto& undo = processor.undoHistory();
-    const auto area = menuBar.keyArea (name);
-    if (name == "MENU" || name == "PRESET")
-        showMenuAt (buildMainMenu (name == "MENU"), area, whileAlive ([] (Editor& e, int id) { e.chooseMainItem (id); }));
-    else if (name == "MIDI" || name == "SETTINGS")
-        showMenuAt (name == "MIDI" ? buildMidiMenu() : buildSettingsMenu(), area,
-                    whileAlive ([] (Editor& e, int id) { e.chooseSettingsItem (id); }));
-    else if (name == "SAVE")
-        launchSaveChooser();
-    else if (name == "PREV" || name == "NEXT")
-        processor.stepPreset (name == "PREV" ? -1 : 1);
-    else if (name == "A" || name == "B")
-        processor.selectCompareSlot (name == "A" ? Processor::Slot::a : Processor::Slot::b);
-    else if (name == "COPY")
-        processor.copyAToB();
-    else if (name == "UNDO")
-        undo.undo();
-    else if (name == "REDO")
-        undo.redo();
-    else if (name == "VIEW")
-        setDisplayOpen (! isDisplayOpen());
-    else if (name == "HELP")
+    const auto area = menuBar.keyArea (key);
+    const auto settingsItem = whileAlive ([] (Editor& e, int id) { e.chooseSettingsItem (id); });
+    switch (key)
     {
-        const auto& manual = processor.unitSpec().product.manualUrl;
-        if (manual.isNotEmpty())
-            juce::URL (manual).launchInDefaultBrowser();
+        case MenuKey::menu:
+        case MenuKey::preset:
+            showMenuAt (buildMainMenu (key == MenuKey::menu), area, whileAlive ([] (Editor& e, int id) { e.chooseMainItem (id); }));
+            break;
+        case MenuKey::midi:     showMenuAt (buildMidiMenu(), area, settingsItem); break;
+        case MenuKey::settings: showMenuAt (buildSettingsMenu(), area, settingsItem); break;
+        case MenuKey::save:     launchSaveChooser(); break;
+        case MenuKey::previous: processor.stepPreset (-1); break;
+        case MenuKey::next:     processor.stepPreset (1); break;
+        case MenuKey::a:        processor.selectCompareSlot (Processor::Slot::a); break;
+        case MenuKey::b:        processor.selectCompareSlot (Processor::Slot::b); break;
+        case MenuKey::copy:     processor.copyAToB(); break;
+        case MenuKey::undo:     processor.undoHistory().undo(); break;
+        case MenuKey::redo:     processor.undoHistory().redo(); break;
+        case MenuKey::view:     setDisplayOpen (! isDisplayOpen()); break;
+        case MenuKey::help:     openManual(); break;
     }
     menuBar.repaint();
+}
+
+void Editor::openManual()
+{
+    const auto& manual = processor.unitSpec().product.manualUrl;
+    if (manual.isNotEmpty())
+        juce::URL (manual).launchInDefaultBrowser();
 }
 
 void Editor::showMenuAt (const juce::PopupMenu& menu, juce::Rectangle<float> area, std::function<void (int)> callback)
@@ -197,7 +198,7 @@ void Editor::chooseMainItem (int id)
     else if (id == checkUpdatesItem)
         updateChecker.checkNow();
     else if (id == manualItem)
-        keyClicked ("HELP");
+        openManual();
     repaintAll();
 }
 

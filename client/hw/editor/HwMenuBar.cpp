@@ -11,26 +11,26 @@ constexpr juce::uint32 presetBoxFill = 0xff0a0b0d;
 
 struct KeyDescription
 {
-    const char* name;
+    MenuKey key;
     const char* tip;
 };
 
 // The texts are the user's: the shortcut hints are part of them.
 const KeyDescription keyDescriptions[] = {
-    { "MENU", "Menu: reset, preset files, MIDI learn, updates, manual" },
-    { "SAVE", "Save preset" },
-    { "PRESET", "Presets" },
-    { "PREV", "Previous preset" },
-    { "NEXT", "Next preset" },
-    { "A", "Edit setting A" },
-    { "B", "Edit setting B" },
-    { "COPY", "A>B: copy setting A over setting B" },
-    { "UNDO", "Undo (Ctrl+Z)" },
-    { "REDO", "Redo (Ctrl+Shift+Z)" },
-    { "VIEW", "Show / hide the display and advanced controls" },
-    { "MIDI", "MIDI: learn, clear all (or right-click any control)" },
-    { "SETTINGS", "Settings: window size, MIDI, notices, about" },
-    { "HELP", "Manual" },
+    { MenuKey::menu, "Menu: reset, preset files, MIDI learn, updates, manual" },
+    { MenuKey::save, "Save preset" },
+    { MenuKey::preset, "Presets" },
+    { MenuKey::previous, "Previous preset" },
+    { MenuKey::next, "Next preset" },
+    { MenuKey::a, "Edit setting A" },
+    { MenuKey::b, "Edit setting B" },
+    { MenuKey::copy, "A>B: copy setting A over setting B" },
+    { MenuKey::undo, "Undo (Ctrl+Z)" },
+    { MenuKey::redo, "Redo (Ctrl+Shift+Z)" },
+    { MenuKey::view, "Show / hide the display and advanced controls" },
+    { MenuKey::midi, "MIDI: learn, clear all (or right-click any control)" },
+    { MenuKey::settings, "Settings: window size, MIDI, notices, about" },
+    { MenuKey::help, "Manual" },
 };
 
 juce::Font spaced (const Theme& theme, float height, bool bold, float kerning)
@@ -103,13 +103,21 @@ void paintScreen (juce::Graphics& g, juce::Point<float> c)
     g.fillRect (juce::Rectangle<float> (c.x - 3.22f, y + 11.04f + 2.2f - 0.6f, 6.44f, 1.2f));
 }
 
-juce::String keyText (const juce::String& name)
+// What a key that shows text says; the others show an icon.
+juce::String keyText (MenuKey key)
 {
-    if (name == "COPY")
-        return juce::String::fromUTF8 ("A\xe2\x80\xba" "B");
-    if (name == "HELP")
-        return "?";
-    return name;
+    switch (key)
+    {
+        case MenuKey::a:    return "A";
+        case MenuKey::b:    return "B";
+        case MenuKey::copy: return juce::String::fromUTF8 ("A\xe2\x80\xba" "B");
+        case MenuKey::midi: return "MIDI";
+        case MenuKey::help: return "?";
+        case MenuKey::menu: case MenuKey::save: case MenuKey::preset: case MenuKey::previous: case MenuKey::next:
+        case MenuKey::undo: case MenuKey::redo: case MenuKey::view: case MenuKey::settings:
+            break;
+    }
+    return {};
 }
 } // namespace
 
@@ -117,75 +125,57 @@ MenuBar::MenuBar (const LookAndFeel& look, juce::Image wordmarkImage, const juce
     : lnf (look), wordmark (std::move (wordmarkImage)), productName (shortName)
 {
     for (const auto& k : keyDescriptions)
-        keys.push_back ({ k.name, k.tip, {} });
+    {
+        jassert (static_cast<size_t> (k.key) == keys.size());   // keys are found by their place
+        keys.push_back ({ k.key, k.tip, {} });
+    }
     setMouseCursor (juce::MouseCursor::NormalCursor);
 }
 
-const juce::StringArray& MenuBar::keyNames()
+MenuBar::Key& MenuBar::find (MenuKey key)
 {
-    static const juce::StringArray names = []
-    {
-        juce::StringArray n;
-        for (const auto& k : keyDescriptions)
-            n.add (k.name);
-        return n;
-    }();
-    return names;
+    return keys[static_cast<size_t> (key)];
 }
 
-MenuBar::Key* MenuBar::find (const juce::String& name)
+juce::Rectangle<float> MenuBar::keyArea (MenuKey key) const
 {
-    for (auto& k : keys)
-        if (k.name == name)
-            return &k;
-    return nullptr;
+    return keys[static_cast<size_t> (key)].area;
 }
 
-juce::Rectangle<float> MenuBar::keyArea (const juce::String& name) const
-{
-    for (const auto& k : keys)
-        if (k.name == name)
-            return k.area;
-    return {};
-}
-
-juce::String MenuBar::keyAt (juce::Point<float> point) const
+std::optional<MenuKey> MenuBar::keyAt (juce::Point<float> point) const
 {
     for (const auto& k : keys)
         if (! k.area.isEmpty() && k.area.contains (point))
-            return k.name;
-    return {};
+            return k.id;
+    return std::nullopt;
 }
 
 void MenuBar::mouseMove (const juce::MouseEvent& e)
 {
-    const auto name = keyAt (e.position);
-    if (name == hoverKey)
+    const auto key = keyAt (e.position);
+    if (key == hoverKey)
         return;
-    hoverKey = name;
-    setMouseCursor (name.isEmpty() ? juce::MouseCursor::NormalCursor : juce::MouseCursor::PointingHandCursor);
+    hoverKey = key;
+    setMouseCursor (key.has_value() ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
     repaint();
 }
 
 void MenuBar::mouseExit (const juce::MouseEvent&)
 {
-    hoverKey.clear();
+    hoverKey.reset();
     repaint();
 }
 
 void MenuBar::mouseDown (const juce::MouseEvent& e)
 {
-    const auto name = keyAt (e.position);
-    if (name.isNotEmpty() && onKey != nullptr)
-        onKey (name);
+    const auto key = keyAt (e.position);
+    if (key.has_value() && onKey != nullptr)
+        onKey (*key);
 }
 
 juce::String MenuBar::getTooltip()
 {
-    for (const auto& k : keys)
-        if (k.name == hoverKey)
-            return k.tip;
-    return {};
+    return hoverKey.has_value() ? keys[static_cast<size_t> (*hoverKey)].tip : juce::String();
 }
 
 // Places HELP to A from the right edge leftwards; returns A's left edge.
@@ -193,23 +183,23 @@ float MenuBar::placeRightGroup (float right, float top, float height)
 {
     struct Step
     {
-        const char* name;
+        MenuKey key;
         float width, gapBefore;
     };
-    static const Step steps[] = { { "HELP", 30, 0 },  { "SETTINGS", 30, 4 }, { "MIDI", 64, 20 }, { "VIEW", 36, 10 },
-                                  { "REDO", 34, 20 }, { "UNDO", 34, 4 },     { "COPY", 46, 20 }, { "B", 34, 4 },
-                                  { "A", 34, 4 } };
+    static const Step steps[] = { { MenuKey::help, 30, 0 },  { MenuKey::settings, 30, 4 }, { MenuKey::midi, 64, 20 },
+                                  { MenuKey::view, 36, 10 }, { MenuKey::redo, 34, 20 },    { MenuKey::undo, 34, 4 },
+                                  { MenuKey::copy, 46, 20 }, { MenuKey::b, 34, 4 },        { MenuKey::a, 34, 4 } };
     auto x = right;
     for (const auto& step : steps)
     {
-        auto& key = *find (step.name);
-        if (key.name == "VIEW" && ! hasDisplay)
+        auto& key = find (step.key);
+        if (key.id == MenuKey::view && ! hasDisplay)
         {
             key.area = {};
             continue;
         }
         // Without the VIEW key, REDO keeps the gap that followed MIDI.
-        const auto gap = key.name == "REDO" && ! hasDisplay ? 10.0f : step.gapBefore;
+        const auto gap = key.id == MenuKey::redo && ! hasDisplay ? 10.0f : step.gapBefore;
         x -= gap + step.width;
         key.area = { x, top, step.width, height };
     }
@@ -220,12 +210,12 @@ void MenuBar::placePresetGroup (float titleRight, float aLeft, float top, float 
 {
     const auto pw = juce::jlimit (150.0f, 236.0f, aLeft - titleRight - 206.0f);
     auto x = juce::jmax ((titleRight + aLeft - (pw + 156.0f)) / 2.0f, titleRight + 24.0f);
-    const std::pair<const char*, float> group[] = { { "MENU", 34 }, { "SAVE", 34 }, { "PRESET", pw }, { "PREV", 30 },
-                                                    { "NEXT", 30 } };
+    const std::pair<MenuKey, float> group[] = { { MenuKey::menu, 34 }, { MenuKey::save, 34 }, { MenuKey::preset, pw },
+                                                { MenuKey::previous, 30 }, { MenuKey::next, 30 } };
     const float gaps[] = { 4, 10, 10, 4, 0 };
     for (size_t i = 0; i < std::size (group); ++i)
     {
-        find (group[i].first)->area = { x, top, group[i].second, height };
+        find (group[i].first).area = { x, top, group[i].second, height };
         x += group[i].second + gaps[i];
     }
 }
@@ -273,7 +263,7 @@ void MenuBar::paint (juce::Graphics& g)
     paintTitle (g);
     for (const auto& key : keys)
         if (! key.area.isEmpty())
-            key.name == "PRESET" ? paintPresetBox (g, key) : paintKey (g, key);
+            key.id == MenuKey::preset ? paintPresetBox (g, key) : paintKey (g, key);
 }
 
 void MenuBar::paintTitle (juce::Graphics& g) const
@@ -304,7 +294,7 @@ void MenuBar::paintPresetBox (juce::Graphics& g, const Key& key) const
     g.setColour (juce::Colour (presetBoxFill));
     g.fillRoundedRectangle (area, theme.corner);
     const auto outline = bannerText.isNotEmpty() ? theme.learn
-                       : hoverKey == key.name    ? juce::Colours::white.withAlpha (0.18f)
+                       : hoverKey == key.id      ? juce::Colours::white.withAlpha (0.18f)
                                                  : juce::Colours::black;
     g.setColour (outline);
     g.drawRoundedRectangle (area.reduced (0.5f), theme.corner, 1.0f);
@@ -351,17 +341,17 @@ void MenuBar::paintKey (juce::Graphics& g, const Key& key) const
 {
     const auto& theme = lnf.theme;
     const auto area = key.area;
-    const auto& name = key.name;
-    const auto enabled = name == "UNDO" ? (canUndo != nullptr && canUndo())
-                       : name == "REDO" ? (canRedo != nullptr && canRedo())
-                                        : true;
+    const auto id = key.id;
+    const auto enabled = id == MenuKey::undo ? (canUndo != nullptr && canUndo())
+                       : id == MenuKey::redo ? (canRedo != nullptr && canRedo())
+                                             : true;
     const auto slot = compareSlot != nullptr ? compareSlot() : 0;
-    const auto lit = (name == "A" && slot == 0) || (name == "B" && slot == 1)
-                  || (name == "VIEW" && displayOpen != nullptr && displayOpen());
+    const auto lit = (id == MenuKey::a && slot == 0) || (id == MenuKey::b && slot == 1)
+                  || (id == MenuKey::view && displayOpen != nullptr && displayOpen());
 
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillRoundedRectangle (area.translated (0.0f, 2.0f), theme.corner);
-    const auto body = hoverKey == name && enabled ? theme.keyHover : theme.key;
+    const auto body = hoverKey == id && enabled ? theme.keyHover : theme.key;
     g.setGradientFill (juce::ColourGradient::vertical (body, area.getY(), body.darker (0.3f), area.getBottom()));
     g.fillRoundedRectangle (area, theme.corner);
     g.setColour (juce::Colours::black);
@@ -371,7 +361,7 @@ void MenuBar::paintKey (juce::Graphics& g, const Key& key) const
 
     auto ink = enabled ? theme.keyInk : theme.keyInk.withAlpha (0.3f);
     auto iconArea = area;
-    if (name == "A" || name == "B" || name == "VIEW")
+    if (id == MenuKey::a || id == MenuKey::b || id == MenuKey::view)
     {
         g.setColour (lit ? theme.accent : juce::Colour (unlitLight));
         g.fillRoundedRectangle (area.getCentreX() - 6.0f, area.getY() + 3.75f, 12.0f, 2.5f, 1.2f);
@@ -379,9 +369,9 @@ void MenuBar::paintKey (juce::Graphics& g, const Key& key) const
             ink = theme.ink;
         iconArea = area.withTrimmedTop (3.0f);
     }
-    paintIcon (g, name, ink, iconArea);
+    paintIcon (g, id, ink, iconArea);
 
-    if (name == "MIDI")
+    if (id == MenuKey::midi)
     {
         const auto learning = learnMode != nullptr && learnMode();
         const auto pulse = 0.65 + 0.35 * std::sin (0.008 * juce::Time::getMillisecondCounterHiRes());
@@ -390,40 +380,39 @@ void MenuBar::paintKey (juce::Graphics& g, const Key& key) const
     }
 }
 
-void MenuBar::paintIcon (juce::Graphics& g, const juce::String& name, juce::Colour colour,
-                         juce::Rectangle<float> area) const
+void MenuBar::paintIcon (juce::Graphics& g, MenuKey key, juce::Colour colour, juce::Rectangle<float> area) const
 {
     const auto c = area.getCentre();
     const auto cx = c.x, cy = c.y;
     g.setColour (colour);
-    if (name == "SAVE")
+    if (key == MenuKey::save)
     {
         strokeThrough (g, { { cx, cy - 6.9f }, { cx, cy + 2.3f } }, 1.5f);
         strokeThrough (g, { { cx - 4.14f, cy - 1.84f }, { cx, cy + 2.3f }, { cx + 4.14f, cy - 1.84f } }, 1.5f);
         strokeThrough (g, { { cx - 6.9f, cy + 3.22f }, { cx - 6.9f, cy + 6.44f }, { cx + 6.9f, cy + 6.44f },
                             { cx + 6.9f, cy + 3.22f } }, 1.5f);
     }
-    else if (name == "MENU")
+    else if (key == MenuKey::menu)
     {
         for (const auto top : { cy - 5.86f, cy - 0.8f, cy + 4.26f })
             g.fillRoundedRectangle (cx - 6.9f, top, 13.8f, 1.6f, 0.8f);
     }
-    else if (name == "PREV" || name == "NEXT")
+    else if (key == MenuKey::previous || key == MenuKey::next)
     {
-        const auto d = name == "PREV" ? 2.53f : -2.53f;
+        const auto d = key == MenuKey::previous ? 2.53f : -2.53f;
         strokeThrough (g, { { cx + d, cy - 5.06f }, { cx - d, cy }, { cx + d, cy + 5.06f } }, 1.7f);
     }
-    else if (name == "UNDO" || name == "REDO")
-        paintArcArrow (g, c, name == "REDO");
-    else if (name == "VIEW")
+    else if (key == MenuKey::undo || key == MenuKey::redo)
+        paintArcArrow (g, c, key == MenuKey::redo);
+    else if (key == MenuKey::view)
         paintScreen (g, c);
-    else if (name == "SETTINGS")
+    else if (key == MenuKey::settings)
         paintGear (g, c);
     else
     {
         const auto& theme = lnf.theme;
-        g.setFont (spaced (theme, name == "HELP" ? 12.0f : 9.5f, true, 0.1f));
-        g.drawText (keyText (name), name == "MIDI" ? area.withTrimmedLeft (14.0f) : area, juce::Justification::centred, true);
+        g.setFont (spaced (theme, key == MenuKey::help ? 12.0f : 9.5f, true, 0.1f));
+        g.drawText (keyText (key), key == MenuKey::midi ? area.withTrimmedLeft (14.0f) : area, juce::Justification::centred, true);
     }
 }
 

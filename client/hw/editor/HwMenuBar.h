@@ -9,20 +9,29 @@
 #include "HwLookAndFeel.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quillmoor::hw
 {
+
+/** The keys of the menu bar, left to right. */
+enum class MenuKey
+{
+    menu, save, preset, previous, next,
+    a, b, copy, undo, redo,
+    view, midi, settings, help
+};
 
 /** The editor's menu bar of hardware-like keys. */
 class MenuBar : public juce::Component,
                 public juce::TooltipClient
 {
 public:
-    /** One key: its name, its tooltip and where it sits (empty while hidden or not laid out). */
+    /** One key: which it is, its tooltip and where it sits (empty while hidden or not laid out). */
     struct Key
     {
-        juce::String name;
+        MenuKey id;
         juce::String tip;
         juce::Rectangle<float> area;
     };
@@ -30,17 +39,14 @@ public:
     /** A bar with every key and nothing laid out yet. */
     MenuBar (const LookAndFeel& look, juce::Image wordmarkImage, const juce::String& shortName);
 
-    /** The names of the keys, in their order. */
-    static const juce::StringArray& keyNames();
+    /** The key's area; empty while it is hidden. */
+    juce::Rectangle<float> keyArea (MenuKey key) const;
 
-    /** The key's area, or an empty rectangle for an unknown name. */
-    juce::Rectangle<float> keyArea (const juce::String& name) const;
+    /** The key whose area contains the point, if any. */
+    std::optional<MenuKey> keyAt (juce::Point<float> point) const;
 
-    /** The first key whose area contains the point, or empty. */
-    juce::String keyAt (juce::Point<float> point) const;
-
-    /** The key being hovered, or empty. */
-    const juce::String& hoveredKey() const noexcept { return hoverKey; }
+    /** The key being hovered, if any. */
+    std::optional<MenuKey> hoveredKey() const noexcept { return hoverKey; }
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -51,7 +57,7 @@ public:
     /** The hovered key's tip. */
     juce::String getTooltip() override;
 
-    std::function<void (const juce::String&)> onKey;   ///< a key was clicked
+    std::function<void (MenuKey)> onKey;                ///< a key was clicked
     std::function<juce::String()> presetName;           ///< text of the preset box
     std::function<int()> compareSlot;                   ///< 0 while editing A, 1 while editing B
     std::function<bool()> canUndo, canRedo;             ///< enable UNDO and REDO
@@ -62,21 +68,21 @@ public:
     juce::String subtitle;                              ///< second line under the product name
 
 private:
-    Key* find (const juce::String& name);
+    Key& find (MenuKey key);
     float placeRightGroup (float right, float top, float height);
     void placePresetGroup (float titleRight, float aLeft, float top, float height);
     void paintTitle (juce::Graphics& g) const;
     void paintPresetBox (juce::Graphics& g, const Key& key) const;
     void paintPresetName (juce::Graphics& g, juce::Rectangle<float> area) const;
     void paintKey (juce::Graphics& g, const Key& key) const;
-    void paintIcon (juce::Graphics& g, const juce::String& name, juce::Colour colour, juce::Rectangle<float> area) const;
+    void paintIcon (juce::Graphics& g, MenuKey key, juce::Colour colour, juce::Rectangle<float> area) const;
 
     const LookAndFeel& lnf;
     juce::Image wordmark;
     juce::String productName;
     std::vector<Key> keys;
     juce::Rectangle<float> wordmarkArea, titleArea;
-    juce::String hoverKey;
+    std::optional<MenuKey> hoverKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuBar)
 };
