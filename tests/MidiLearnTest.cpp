@@ -119,6 +119,29 @@ TEST (MidiLearn, SwitchesAndChoicesJumpWhileKnobsGlideExactlyHome)
     EXPECT_EQ (rig.value ("level"), 1.0f) << "lands exactly";
 }
 
+// The 60 Hz tick runs only while there is something to do: waiting for a
+// controller, values that arrived, a glide on its way.
+TEST (MidiLearn, TicksOnlyWhileThereIsWork)
+{
+    LearnRig rig;
+    auto& learn = rig.learnMidi();
+    EXPECT_FALSE (learn.isTicking()) << "an instance at rest does not tick";
+    learn.armFor ("level");
+    EXPECT_TRUE (learn.isTicking()) << "listening for a controller";
+    rig.play ({ cc (1, 7, 0) });
+    learn.timerCallback();
+    EXPECT_FALSE (learn.isTicking()) << "learned, nothing left to do";
+
+    rig.play ({ cc (1, 7, 127) });
+    EXPECT_FALSE (learn.isTicking()) << "the audio thread cannot start a timer";
+    learn.wake();
+    EXPECT_TRUE (learn.isTicking());
+    for (int tick = 0; tick < 60 && learn.isTicking(); ++tick)
+        learn.timerCallback();
+    EXPECT_FALSE (learn.isTicking()) << "the glide home ended";
+    EXPECT_EQ (rig.value ("level"), 1.0f);
+}
+
 TEST (MidiLearn, EveryControllerValueEndsItsGlide)
 {
     // On a 0..11 dial many values n / 127 do not survive the parameter's

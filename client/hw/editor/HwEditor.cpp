@@ -396,6 +396,8 @@ void Editor::timerCallback()
 {
     if (isDisplayOpen() != displayShown)
         applyDisplayState();
+    // Controllers moved while the window shows answer within a tick, not the processor's tenth of a second.
+    processor.midiLearn().wake();
 
     const auto wantSamples = displayShown && displayUnit->wantsSamples();
     const auto& feed = feedCollector.collect (processor.taps(), processor.getSampleRate(), wantSamples);

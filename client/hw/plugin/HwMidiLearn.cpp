@@ -24,7 +24,6 @@ MidiLearn::MidiLearn (juce::AudioProcessorValueTreeState& t, juce::CriticalSecti
     : tree (t), stateLock (lock)
 {
     glides.reserve (64);
-    startTimerHz (60);
 }
 
 MidiLearn::~MidiLearn()
@@ -71,6 +70,19 @@ void MidiLearn::processMidi (const juce::MidiBuffer& buffer) noexcept
     }
 }
 
+bool MidiLearn::hasWork() const
+{
+    return pendingFifo.getNumReady() > 0 || ! glides.empty() || state == listening;
+}
+
+void MidiLearn::wake()
+{
+    if (hasWork() && ! isTimerRunning())
+        startTimerHz (60);
+}
+
+// Rests once nothing arrives, glides or waits for a controller: whoever sees
+// work again (the processor's housekeeping, the editor's tick, a learn step) wakes it.
 void MidiLearn::timerCallback()
 {
     applyPending();
@@ -85,6 +97,9 @@ void MidiLearn::timerCallback()
         if (armed.isNotEmpty())
             completeLearn (armed);
     }
+
+    if (! hasWork())
+        stopTimer();
 }
 
 void MidiLearn::applyPending()
@@ -229,6 +244,7 @@ void MidiLearn::setState (State newState)
 {
     state = newState;
     audioState = newState;
+    wake();
     notify();
 }
 

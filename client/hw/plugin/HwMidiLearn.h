@@ -65,8 +65,18 @@ public:
     /** Audio thread: captures or dispatches the block's controller messages. */
     void processMidi (const juce::MidiBuffer& buffer) noexcept;
 
-    /** Message thread: applies queued values, steps glides, completes a learn (60 Hz). */
+    /** Message thread: applies queued values, steps glides, completes a learn; at 60 Hz while
+        there is any of that to do, and not at all otherwise. */
     void timerCallback() override;
+
+    /** True while controller values wait, a glide runs or a learn waits for a controller. */
+    bool hasWork() const;
+
+    /** Message thread: starts the 60 Hz timer when there is work for it. */
+    void wake();
+
+    /** True while the 60 Hz timer runs. */
+    bool isTicking() const { return isTimerRunning(); }
 
     /** Listens for a controller to map to this parameter. */
     void armFor (const juce::String& paramId);

@@ -74,7 +74,7 @@ Processor::Processor (UnitSpec unitSpec)
       tree (*this, nullptr, spec.product.code, makeLayout (spec.params)),
       undo (*this, 128)
 {
-    latencyWatch.startTimerHz (10);
+    housekeeping.startTimerHz (10);
     unitPort = spec.makePort();
 
     for (const auto& p : spec.params)
@@ -100,7 +100,7 @@ Processor::Processor (UnitSpec unitSpec)
 
 Processor::~Processor()
 {
-    latencyWatch.stopTimer();
+    housekeeping.stopTimer();
     messageThreadRestore.cancelPendingUpdate();
 }
 
@@ -462,11 +462,12 @@ void Processor::processMono (float* left, Key key, int numSamples) noexcept
     }
 }
 
-void Processor::LatencyWatch::timerCallback()
+void Processor::Housekeeping::timerCallback()
 {
     const int latency = owner.wanted.load (std::memory_order_relaxed);
     if (latency != owner.getLatencySamples())
         owner.reportLatency (latency);
+    owner.learn.wake();
 }
 
 void Processor::reportLatency (int samples)

@@ -160,10 +160,13 @@ public:
     int prepareCount() const noexcept { return prepares; }
 
 private:
-    class LatencyWatch : public juce::Timer
+    // The processor's own chores on the message thread, ten times a second:
+    // report a latency the unit changed, and wake MIDI learn when controller
+    // values have arrived while no window ticks.
+    class Housekeeping : public juce::Timer
     {
     public:
-        explicit LatencyWatch (Processor& p) : owner (p) {}
+        explicit Housekeeping (Processor& p) : owner (p) {}
         void timerCallback() override;
 
     private:
@@ -249,7 +252,7 @@ private:
     MessageThreadRestore messageThreadRestore { *this };
     std::atomic<int> wanted { 0 };
     std::atomic<int> reported { 0 };
-    LatencyWatch latencyWatch { *this };
+    Housekeeping housekeeping { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
