@@ -3,12 +3,11 @@
 //
 // Run with the bundles' paths: quillmoor_bundle_tests --vst3 PATH --lv2 PATH.
 
+#include "BundlePaths.h"
 #include "HostedAudio.h"
 #include "Parameters.h"
 #include "PluginSource.h"
 #include "Signals.h"
-
-#include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +15,6 @@ namespace quillmoor::host
 {
 namespace
 {
-juce::StringPairArray bundles;
-
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
@@ -63,7 +60,7 @@ class BundleMono : public ::testing::TestWithParam<const char*>
 
 TEST_P (BundleMono, MonoTrackEqualsTheLeftOfDualMono)
 {
-    const auto path = bundles[GetParam()];
+    const auto path = bundlePath (GetParam());
     ASSERT_TRUE (path.isNotEmpty()) << "no --" << GetParam() << " bundle given";
     auto opened = PluginSource::open (path);
     ASSERT_TRUE (opened.ok) << opened.message;
@@ -93,15 +90,3 @@ INSTANTIATE_TEST_SUITE_P (Formats, BundleMono, ::testing::Values ("vst3", "lv2")
                           [] (const ::testing::TestParamInfo<const char*>& format) { return std::string (format.param); });
 } // namespace
 } // namespace quillmoor::host
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    for (int i = 1; i + 1 < argc; ++i)
-        for (const char* format : { "vst3", "lv2" })
-            if (juce::String (argv[i]) == juce::String ("--") + format)
-                quillmoor::host::bundles.set (format, argv[i + 1]);
-
-    const juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
-}
