@@ -5,7 +5,8 @@
 #   ./test.sh              Release build in build/, every test (the end-to-end
 #                          tests, label e2e, start X servers of their own)
 #   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build of
-#                          the unit tests and the fuzz corpus replays in build-asan/
+#                          the unit tests, the fuzz corpus replays and a minute
+#                          of the soak in build-asan/
 #                          (takes a few minutes more)
 #   ./test.sh --tsan       ThreadSanitizer build of the unit tests and the fuzz
 #                          corpus replays in build-tsan/
@@ -23,7 +24,7 @@ sanitized_build() {
         "-DCMAKE_CXX_FLAGS=-fsanitize=$sanitizers -fno-omit-frame-pointer $extra" \
         "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitizers" \
         "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$sanitizers" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests quillmoor_processor_tests quillmoor_engine_tests quillmoor_fuzz_replays
+    cmake --build "$dir" --parallel "$(nproc)" --target quillmoor_tests quillmoor_processor_tests quillmoor_engine_tests quillmoor_fuzz_replays qmsoak
 }
 
 # The unit tests and every fuzz corpus; the bundles are checked in the Release run.

@@ -7,6 +7,7 @@
 #include "DesktopAtoms.h"
 #include "HwCorvaneCompUnit.h"
 #include "HwEditor.h"
+#include "QuillProcessStats.h"
 #include "support/Noise.h"
 
 #include <benchmark/benchmark.h>
@@ -31,29 +32,6 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
-}
-
-double residentMegabytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double> (resident) * static_cast<double> (sysconf (_SC_PAGESIZE)) / 1048576.0;
-}
-
-// Threads of this process, as the kernel lists them.
-int threadCount()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "Threads:")
-        {
-            int count = 0;
-            status >> count;
-            return count;
-        }
-    return 0;
 }
 
 /** Two bars of kick, snare noise and a bass line at 174 BPM, repeated. */
