@@ -3,6 +3,7 @@
 // history and metering behind them, and a host double for the editor.
 
 #include "FaceRig.h"
+#include "HwViewIds.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,8 @@ TEST_F (FaceControlTest, GainReductionLampLightsFromThePublishedReduction)
         bool lit;
     };
     auto lamp = make (spec ("gr_l_3"));
-    ASSERT_EQ (lamp->controlSpec().source, "gr:6");
+    ASSERT_EQ (lamp->controlSpec().lamp.kind, hw::LampSource::Kind::reductionOver);
+    ASSERT_EQ (lamp->controlSpec().lamp.threshold, 6.0f);
     for (const auto& c : { Case { 6.0f, false, true }, Case { 5.9f, false, false }, Case { 12.0f, false, true },
                            Case { 6.0f, true, false }, Case { 0.0f, false, false } })
     {
@@ -305,7 +307,7 @@ TEST_F (FaceControlTest, NeedleStepResponse)
     hw::ControlSpec meter;
     meter.id = "vu";
     meter.kind = Kind::vu;
-    meter.source = "out";
+    meter.meter = hw::MeterSource::parse ("out", {});
     meter.w = 200.0f;
     meter.h = 120.0f;
     meter.pivotX = 100.0f;
@@ -364,17 +366,16 @@ TEST_F (FaceControlTest, GainReductionNeedleRestsAtThePrintedAngleAsAFraction)
 {
     hw::ControlSpec meter;
     meter.kind = Kind::vu;
-    meter.source = "view:paneMeter";
-    meter.modes = { "in", "out" };
+    meter.meter = hw::MeterSource::parse ("view:paneMeter", { "in", "out" });
     meter.w = 200.0f;
     meter.h = 120.0f;
     meter.minAngle = -42.0f;
     meter.maxAngle = 42.0f;
     meter.hasAngleDefault = true;
     meter.angleDefault = -21.0f;
-    rig.processor.setViewProperty ("paneMeter", 5);
+    rig.processor.setViewProperty (hw::view::paneMeter, 5);
     auto control = make (meter, 1.0f);
-    EXPECT_EQ (control->vuMode(), "gr") << "a mode index past the list shows gain reduction";
+    EXPECT_EQ (control->vuMode().kind, hw::MeterMode::Kind::gainReduction) << "a mode index past the list shows gain reduction";
     EXPECT_FLOAT_EQ (control->restValue(), 0.25f);
     EXPECT_FLOAT_EQ (control->needlePosition(), 0.25f);
     EXPECT_FLOAT_EQ (control->vuDeflectionTarget ({}), 0.25f) << "without frames the needle rests";

@@ -81,7 +81,7 @@ TEST (Faceplate, EveryLampFollowsARealProcessorBlock)
         if (s.kind != Kind::lamp)
             continue;
         ++lamps;
-        const auto expected = s.source.startsWith ("gr:") ? reduction >= s.source.substring (3).getFloatValue() : true;
+        const auto expected = s.lamp.kind == hw::LampSource::Kind::reductionOver ? reduction >= s.lamp.threshold : true;
         EXPECT_EQ (control->isLit(), expected) << s.id << " at " << reduction << " dB";
         lit += control->isLit() ? 1 : 0;
     }

@@ -38,7 +38,7 @@ FaceControl::FaceControl (Processor& p, FaceHost& h, const LookAndFeel& faceLook
                           bool controlOnArt, const ImageLoader& imageLoader)
     : processor (p), host (h), lnf (faceLook), spec (controlSpec), onArt (controlOnArt)
 {
-    if (spec.param.isNotEmpty() && ! isViewControl())
+    if (spec.param.isNotEmpty())
         parameter = processor.parameterTree().getParameter (spec.param);
 
     if (parameter != nullptr)
@@ -57,7 +57,7 @@ FaceControl::FaceControl (Processor& p, FaceHost& h, const LookAndFeel& faceLook
     stripImage = loadImage (imageLoader, spec.strip.image);
 
     if (spec.kind == ControlSpec::Kind::vu)
-        needlePos = vuMode() == "gr" ? restValue() : positionForDb (-40.0f);
+        needlePos = vuMode().kind == MeterMode::Kind::gainReduction ? restValue() : positionForDb (-40.0f);
 
     setInterceptsMouseClicks (isInteractive(), false);
     if (isInteractive())
@@ -84,14 +84,9 @@ void FaceControl::endOpenGestures()
     wheelGesture = false;
 }
 
-juce::Identifier FaceControl::viewName() const
-{
-    return spec.param.fromFirstOccurrenceOf ("view:", false, false);
-}
-
 int FaceControl::viewIndex() const
 {
-    return static_cast<int> (processor.getViewProperty (viewName(), spec.defaultPosition));
+    return static_cast<int> (processor.getViewProperty (*spec.view, spec.defaultPosition));
 }
 
 int FaceControl::steps() const
@@ -160,7 +155,7 @@ void FaceControl::setPosition (float p, bool complete)
     }
     if (isViewControl())
     {
-        processor.setViewProperty (viewName(), juce::roundToInt (p * static_cast<float> (numPositions() - 1)));
+        processor.setViewProperty (*spec.view, juce::roundToInt (p * static_cast<float> (numPositions() - 1)));
         repaint();
         if (auto* parent = getParentComponent())
             parent->repaint();
@@ -250,27 +245,27 @@ float FaceControl::publishedReductionDb() const
 
 bool FaceControl::lampLitBySource() const
 {
-    const auto& source = spec.source;
+    using K = LampSource::Kind;
+    const auto& source = spec.lamp;
     const auto gr = publishedReductionDb();
-    if (source == "power")
-        return isPowered();
-    if (source == "gr")
-        return gr < -0.5f;
-    if (source == "above")
-        return isPowered() && gr < -0.1f;
-    if (source == "below")
-        return isPowered() && gr >= -0.1f;
-    if (source.startsWith ("gr:"))
-        return isPowered() && -gr >= source.fromFirstOccurrenceOf (":", false, false).getFloatValue();
-    if (source.startsWith ("in:") || source.startsWith ("out:"))
-        return isPowered() && hasLampLevel && lampLevel >= source.fromFirstOccurrenceOf (":", false, false).getFloatValue();
-    if (source.startsWith ("param:"))
+    switch (source.kind)
     {
-        auto* other = processor.parameterTree().getParameter (source.fromFirstOccurrenceOf (":", false, false));
-        if (other == nullptr || ! isPowered())
-            return false;
-        const auto stepped = other->isBoolean() || other->isDiscrete();
-        return stepped ? other->getValue() >= 0.5f : other->getValue() > 0.0001f;
+        case K::never:         return false;
+        case K::power:         return isPowered();
+        case K::reducing:      return gr < -0.5f;
+        case K::above:         return isPowered() && gr < -0.1f;
+        case K::below:         return isPowered() && gr >= -0.1f;
+        case K::reductionOver: return isPowered() && -gr >= source.threshold;
+        case K::inputOver:
+        case K::outputOver:    return isPowered() && hasLampLevel && lampLevel >= source.threshold;
+        case K::parameterOn:
+        {
+            auto* other = processor.parameterTree().getParameter (source.paramId);
+            if (other == nullptr || ! isPowered())
+                return false;
+            const auto stepped = other->isBoolean() || other->isDiscrete();
+            return stepped ? other->getValue() >= 0.5f : other->getValue() > 0.0001f;
+        }
     }
     return false;
 }
@@ -324,7 +319,7 @@ void FaceControl::click (bool shiftHeld)
     }
     else if (isViewControl())
     {
-        processor.setViewProperty (viewName(), juce::roundToInt (spec.onValue));
+        processor.setViewProperty (*spec.view, juce::roundToInt (spec.onValue));
     }
     repaint();
     if (auto* parent = getParentComponent())
@@ -510,20 +505,19 @@ float FaceControl::restValue() const
     return vuLaw (0.0f);
 }
 
-juce::String FaceControl::vuMode() const
+MeterMode FaceControl::vuMode() const
 {
-    if (! spec.source.startsWith ("view:"))
-        return spec.source;
-    const auto k = static_cast<int> (processor.getViewProperty (spec.source.fromFirstOccurrenceOf ("view:", false, false),
-                                                                spec.defaultPosition));
-    return juce::isPositiveAndBelow (k, spec.modes.size()) ? spec.modes[k] : juce::String ("gr");
+    const auto& source = spec.meter;
+    if (! source.view)
+        return source.mode;
+    return source.pick (static_cast<int> (processor.getViewProperty (*source.view, spec.defaultPosition)));
 }
 
 float FaceControl::vuDeflectionTarget (const UiFeed& feed) const
 {
     const auto mode = vuMode();
     const auto silent = spec.marks.size() >= 2 ? positionForDb (-40.0f) : silentNeedle;
-    if (mode == "gr")
+    if (mode.kind == MeterMode::Kind::gainReduction)
     {
         bool any = false;
         float smallest = 0.0f;
@@ -540,20 +534,19 @@ float FaceControl::vuDeflectionTarget (const UiFeed& feed) const
             smallest = -smallest;
         return positionForDb (smallest);
     }
-    if (mode == "off" || feed.frameCount <= 0)
+    if (mode.kind == MeterMode::Kind::off || feed.frameCount <= 0)
         return silent;
     double weighted = 0.0, samples = 0.0;
     for (int i = 0; i < feed.frameCount; ++i)
     {
         const auto& frame = feed.frames[i];
-        weighted += static_cast<double> (mode == "in" ? frame.inMeanSquare : frame.outMeanSquare) * frame.numSamples;
+        weighted += static_cast<double> (mode.kind == MeterMode::Kind::input ? frame.inMeanSquare : frame.outMeanSquare) * frame.numSamples;
         samples += frame.numSamples;
     }
     if (samples <= 0.0)
         return silent;
     const auto level = juce::jmax (-120.0f, static_cast<float> (10.0 * std::log10 (juce::jmax (weighted / samples, 1.0e-30))));
-    const auto offset = mode.startsWith ("out+") ? juce::jmax (mode.substring (4).getFloatValue() - 4.0f, 0.0f) : 0.0f;
-    return positionForDb (level - spec.refDbfs - offset);
+    return positionForDb (level - spec.refDbfs - mode.offsetDb);
 }
 
 void FaceControl::stepNeedle (float target, float dt)
@@ -589,8 +582,8 @@ bool FaceControl::feed (const UiFeed& uiFeed)
     if (spec.kind != ControlSpec::Kind::lamp)
         return false;
 
-    const auto isIn = spec.source.startsWith ("in:");
-    if (isIn || spec.source.startsWith ("out:"))
+    const auto isIn = spec.lamp.kind == LampSource::Kind::inputOver;
+    if (spec.lamp.readsLevel())
     {
         float peak = 0.0f;
         for (int i = 0; i < uiFeed.frameCount; ++i)

@@ -68,8 +68,8 @@ public:
     /** Where a gain-reduction needle rests, as a fraction of the sweep. */
     float restValue() const;
 
-    /** The meter's current source ("gr", "in", "out", "off", ...). */
-    juce::String vuMode() const;
+    /** The meter's current mode: its own, or the one its view property picks. */
+    MeterMode vuMode() const;
 
     /** Where the needle heads for this feed, as a fraction of the sweep. */
     float vuDeflectionTarget (const UiFeed& feed) const;
@@ -120,8 +120,7 @@ private:
     void timerCallback() override;
 
     bool isButton() const noexcept { return spec.onValue >= 0.0f; }
-    bool isViewControl() const { return spec.param.startsWith ("view:"); }
-    juce::Identifier viewName() const;
+    bool isViewControl() const noexcept { return spec.view.has_value(); }
     int viewIndex() const;
     int steps() const;
     bool isPowered() const;

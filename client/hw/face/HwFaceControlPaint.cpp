@@ -153,8 +153,7 @@ void FaceControl::paintLamp (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     if (paintFrame (g, lit ? 1 : 0))
     {
-        const auto glows = spec.source.startsWith ("in:") || spec.source.startsWith ("out:");
-        if (lit && glows && ! spec.colour.isTransparent())
+        if (lit && spec.lamp.readsLevel() && ! spec.colour.isTransparent())
         {
             const auto glow = juce::jmax (2.0f, spec.r * artScale);
             const auto centre = bounds.getCentre();
@@ -234,9 +233,11 @@ void FaceControl::paintVuScale (juce::Graphics& g, juce::Point<float> pivot, flo
                     juce::Justification::centred);
     }
     const auto mode = vuMode();
-    const auto meterCaption = mode == "gr" ? juce::String ("GAIN REDUCTION")
-                       : mode.startsWith ("out+") ? "OUTPUT +" + mode.substring (4)
-                       : mode == "in" ? juce::String ("INPUT") : juce::String ("OUTPUT");
+    using K = MeterMode::Kind;
+    const auto meterCaption = mode.kind == K::gainReduction ? juce::String ("GAIN REDUCTION")
+                            : mode.raised                   ? "OUTPUT +" + mode.raise
+                            : mode.kind == K::input         ? juce::String ("INPUT")
+                                                            : juce::String ("OUTPUT");
     g.setColour (juce::Colour (0xff1a1a1a));
     g.drawText ("VU", face.withTrimmedTop (face.getHeight() * 0.45f).withHeight (14.0f), juce::Justification::centred);
     g.drawText (meterCaption, face.withTrimmedTop (face.getHeight() * 0.62f).withHeight (12.0f), juce::Justification::centred);
