@@ -261,25 +261,28 @@ TEST_F (FaceControlTest, GainReductionLampLightsFromThePublishedReduction)
                            Case { 6.0f, true, false }, Case { 0.0f, false, false } })
     {
         rig.set (hw::bypassId, c.bypassed ? 1.0f : 0.0f);
-        hw::MeterFrame frame;
-        frame.grDb = -c.reductionDb;
-        rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+        hw::UiFeed feed;
+        feed.grDb = -c.reductionDb;
+        lamp->feed (feed);
         EXPECT_EQ (lamp->isLit(), c.lit) << c.reductionDb << " dB, bypassed " << c.bypassed;
     }
 }
 
 TEST_F (FaceControlTest, FeedRepaintsExactlyTheLampsWhoseStateChanged)
 {
+    // The reduction reaches the lamps the way the editor's tick hands it on: published by a
+    // block, collected into the feed.
+    hw::FeedCollector collector;
     const auto publish = [this] (float reductionDb)
     {
         hw::MeterFrame frame;
         frame.grDb = -reductionDb;
         rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
     };
-    const auto repainted = [this]
+    const auto repainted = [this, &collector]
     {
         juce::StringArray ids;
-        const hw::UiFeed feed;
+        const auto& feed = collector.collect (rig.processor.taps(), 48000.0, false);
         for (auto& control : rig.faceplate->controls())
             if (control->feed (feed))
                 ids.add (control->controlSpec().id);

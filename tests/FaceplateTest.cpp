@@ -98,11 +98,9 @@ TEST (Faceplate, EveryLampFollowsARealProcessorBlock)
 TEST (Faceplate, PixelsShowLitLampsAndTurnedKnobsInPlace)
 {
     facerig::Rig rig;
-    hw::MeterFrame frame;
-    rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+    rig.showReduction (0.0f);
     const auto dark = rig.render();
-    frame.grDb = -20.0f;
-    rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+    rig.showReduction (-20.0f);
     const auto lit = rig.render();
     for (const auto* id : { "gr_l_0", "gr_l_12", "gr_r_6" })
     {
@@ -175,9 +173,7 @@ TEST (Faceplate, PlaceholderPanelWhenTheArtIsMissing)
     const auto knob = rig.faceplate->areaOf (*rig.layout.find ("l_threshold")).getCentre();
     EXPECT_LT (brightness (image, knob.translated (0.0f, 8.0f)), 0.35f) << "knobs drawn in code";
 
-    hw::MeterFrame frame;
-    frame.grDb = -20.0f;
-    rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+    rig.showReduction (-20.0f);
     const auto lamp = rig.faceplate->areaOf (*rig.layout.find ("gr_l_3")).getCentre();
     EXPECT_GT (brightness (rig.render(), lamp), brightness (image, lamp) + 0.2f) << "lamps light in code too";
 }

@@ -73,6 +73,14 @@ struct Rig
         return image;
     }
 
+    /** One editor tick that shows this gain reduction (negative decibels) and no audio. */
+    void showReduction (float grDb)
+    {
+        hw::UiFeed feed;
+        feed.grDb = grDb;
+        faceplate->feed (feed);
+    }
+
     /** Sets a parameter to a plain value as the host would. */
     void set (const juce::String& id, float plain)
     {

@@ -238,16 +238,11 @@ bool FaceControl::isPowered() const
     return bypass != nullptr && bypass->getValue() < 0.5f;
 }
 
-float FaceControl::publishedReductionDb() const
-{
-    return processor.taps().latestGrDb();
-}
-
 bool FaceControl::lampLitBySource() const
 {
     using K = LampSource::Kind;
     const auto& source = spec.lamp;
-    const auto gr = publishedReductionDb();
+    const auto gr = reductionDb;
     switch (source.kind)
     {
         case K::never:         return false;
@@ -581,6 +576,7 @@ bool FaceControl::feed (const UiFeed& uiFeed)
     }
     if (spec.kind != ControlSpec::Kind::lamp)
         return false;
+    reductionDb = uiFeed.grDb;
 
     const auto isIn = spec.lamp.kind == LampSource::Kind::inputOver;
     if (spec.lamp.readsLevel())

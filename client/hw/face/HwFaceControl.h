@@ -125,7 +125,6 @@ private:
     int steps() const;
     bool isPowered() const;
     bool lampLitBySource() const;
-    float publishedReductionDb() const;
     juce::Point<float> roundCentre() const;
     float roundRadius() const;
     void setParameterValue (juce::RangedAudioParameter& p, float normalised);
@@ -154,6 +153,7 @@ private:
     juce::Point<float> dragStart;
     bool dragging = false;
     bool wheelGesture = false;
+    float reductionDb = 0.0f;
     float lampLevel = -120.0f;
     bool hasLampLevel = false;
     bool litShown = false;
