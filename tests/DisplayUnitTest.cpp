@@ -94,8 +94,8 @@ TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
     auto& key = *unit->controls[0];
     EXPECT_EQ (key.controlSpec().param, "noiseFloor");
     EXPECT_EQ (key.controlSpec().label, "FLOOR");
-    EXPECT_EQ (key.pressStyle, 1);
-    EXPECT_EQ (key.caption, "ON");
+    EXPECT_EQ (key.pressStyle, hw::StripKey::toggle);
+    EXPECT_EQ (key.caption(), "ON");
     EXPECT_TRUE (unit->stripArea().contains (key.getBounds().toFloat()));
 
     auto* floor = rig.processor.parameterTree().getParameter ("noiseFloor");
@@ -119,7 +119,7 @@ TEST_F (DisplayUnitTest, MixKnobSitsBesideFloorAndTurnsAsOneUndoStepWithItsLearn
     EXPECT_EQ (knob.controlSpec().param, "mix");
     EXPECT_EQ (knob.controlSpec().label, "MIX");
     EXPECT_EQ (knob.controlSpec().kind, hw::ControlSpec::Kind::knob);
-    EXPECT_TRUE (knob.keyLook);
+    EXPECT_EQ (knob.pressStyle, hw::StripKey::turn);
     EXPECT_TRUE (unit->stripArea().contains (knob.getBounds().toFloat()));
     EXPECT_GT (knob.getX(), floorKey.getRight()) << "after Floor, in parameter order";
 

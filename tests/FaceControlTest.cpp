@@ -3,6 +3,8 @@
 // history and metering behind them, and a host double for the editor.
 
 #include "FaceRig.h"
+#include "HwFaceKnob.h"
+#include "HwFaceMeter.h"
 #include "HwViewIds.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +29,26 @@ struct GestureCount : juce::AudioProcessorParameter::Listener
 class FaceControlTest : public ::testing::Test
 {
 protected:
-    // A control from a layout entry (possibly edited), sized as the faceplate sizes it at scale.
+    // Sizes a control as the faceplate sizes it at scale.
+    template <typename Control>
+    static std::unique_ptr<Control> placed (std::unique_ptr<Control> control, float scale)
+    {
+        control->setArtScale (scale);
+        control->setBounds ((control->controlSpec().extent() * scale).getSmallestIntegerContainer());
+        return control;
+    }
+
+    // A control from a layout entry (possibly edited), of the kind the faceplate makes for it.
     std::unique_ptr<hw::FaceControl> make (const hw::ControlSpec& spec, float scale = 0.5f)
     {
-        auto control = std::make_unique<hw::FaceControl> (rig.processor, rig.host, rig.lnf, spec, true, rig.unit.face.image);
-        control->artScale = scale;
-        control->setBounds ((spec.extent() * scale).getSmallestIntegerContainer());
-        return control;
+        return placed (hw::makeFaceControl (rig.model, rig.host, rig.lnf, spec, true, rig.unit.face.image), scale);
+    }
+
+    // The same, as its kind's own class.
+    template <typename Control>
+    std::unique_ptr<Control> makeAs (const hw::ControlSpec& spec, float scale = 0.5f)
+    {
+        return placed (std::make_unique<Control> (rig.model, rig.host, rig.lnf, spec, true, rig.unit.face.image), scale);
     }
 
     hw::ControlSpec spec (const juce::String& id) const { return *rig.layout.find (id); }
@@ -336,7 +351,7 @@ TEST_F (FaceControlTest, NeedleStepResponse)
     };
     for (const auto& c : cases)
     {
-        auto control = make (meter, 1.0f);
+        auto control = makeAs<hw::FaceMeter> (meter, 1.0f);
         EXPECT_NEAR (control->needlePosition(), rest, 1.0e-5) << c.name;
         float lowest = 10.0f, highest = -10.0f;
         for (const auto& [db, ticks] : c.levels)
@@ -377,11 +392,11 @@ TEST_F (FaceControlTest, GainReductionNeedleRestsAtThePrintedAngleAsAFraction)
     meter.hasAngleDefault = true;
     meter.angleDefault = -21.0f;
     rig.processor.setViewProperty (hw::view::paneMeter, 5);
-    auto control = make (meter, 1.0f);
-    EXPECT_EQ (control->vuMode().kind, hw::MeterMode::Kind::gainReduction) << "a mode index past the list shows gain reduction";
+    auto control = makeAs<hw::FaceMeter> (meter, 1.0f);
+    EXPECT_EQ (control->mode().kind, hw::MeterMode::Kind::gainReduction) << "a mode index past the list shows gain reduction";
     EXPECT_FLOAT_EQ (control->restValue(), 0.25f);
     EXPECT_FLOAT_EQ (control->needlePosition(), 0.25f);
-    EXPECT_FLOAT_EQ (control->vuDeflectionTarget ({}), 0.25f) << "without frames the needle rests";
+    EXPECT_FLOAT_EQ (control->deflectionTarget ({}), 0.25f) << "without frames the needle rests";
 }
 
 TEST_F (FaceControlTest, KnobStripFrameFollowsTheDisplayedAngle)
@@ -392,7 +407,7 @@ TEST_F (FaceControlTest, KnobStripFrameFollowsTheDisplayedAngle)
         if (s.kind != Kind::knob)
             continue;
         ++knobs;
-        auto knob = make (s);
+        auto knob = makeAs<hw::FaceKnob> (s);
         auto& p = param (s.param);
         ASSERT_EQ (s.legend.size(), 11u) << s.id;
         // The printed scale is straight up half way between detents 5 and 6.

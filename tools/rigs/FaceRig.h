@@ -90,6 +90,7 @@ struct Rig
 
     hw::UnitSpec unit;
     hw::Processor processor;
+    hw::ProcessorModel model { processor };   ///< for controls made outside the faceplate
     hw::LookAndFeel lnf;
     HostDouble host;
     hw::FaceLayout layout;

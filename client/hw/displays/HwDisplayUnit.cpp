@@ -166,37 +166,8 @@ void DisplayUnit::wire (Display& d)
 void DisplayUnit::addOffPanelControl (const juce::String& id)
 {
     const auto* ps = processor.paramSpec (id);
-    ControlSpec spec;
-    spec.id = "advanced." + id;
-    spec.param = id;
-    spec.label = (ps == nullptr ? id : ps->shortLabel.isNotEmpty() ? ps->shortLabel : ps->name).toUpperCase();
-    const bool knob = ps == nullptr || ps->kind == ParamKind::continuous;
-    spec.kind = knob ? ControlSpec::Kind::knob : ControlSpec::Kind::lever;
-    spec.cx = spec.cy = spec.r = knob ? 15.0f : 12.0f;
-    spec.minAngle = -135.0f;
-    spec.maxAngle = 135.0f;
-    spec.positions = 2;
-    spec.defaultPosition = 0;
-    spec.onValue = -1.0f;
-    spec.refDbfs = -18.0f;
-    if (ps != nullptr && ps->kind == ParamKind::choice)
-        spec.labels = ps->choices;
-
-    auto control = std::make_unique<FaceControl> (processor, host, lnf, spec, false, ImageLoader());
-    control->keyLook = true;
-    if (ps != nullptr && ps->kind == ParamKind::choice)
-    {
-        control->pressStyle = 2;
-        control->caption = {};
-    }
-    else if (ps != nullptr && ps->kind == ParamKind::toggle)
-    {
-        control->pressStyle = 1;
-        control->caption = ps->onText.isNotEmpty() ? ps->onText : "ON";
-    }
-    control->ink = finish.getPerceivedBrightness() > 0.45f ? juce::Colours::black : juce::Colours::white;
-    control->artScale = 1.0f;
-    control->repaint();
+    const auto ink = finish.getPerceivedBrightness() > 0.45f ? juce::Colours::black : juce::Colours::white;
+    auto control = std::make_unique<StripKey> (keyModel, host, lnf, id, ps, ink);
     addAndMakeVisible (*control);
     controls.push_back (std::move (control));
     groups.add (ps != nullptr ? ps->group : juce::String());
@@ -533,10 +504,10 @@ void DisplayUnit::layoutControls()
         auto& c = *controls[i];
         const float cx = slot + s / 2.0f;
         const float top = strip.getY();
-        if (c.pressStyle == 1 || c.pressStyle == 2)
+        if (c.pressStyle != StripKey::turn)
         {
-            const float k = c.pressStyle == 1 ? std::min (52.0f, s - 8.0f)
-                                              : std::min (24.0f * static_cast<float> (std::max (2, c.controlSpec().labels.size())), s - 8.0f);
+            const float k = c.pressStyle == StripKey::toggle ? std::min (52.0f, s - 8.0f)
+                                                             : std::min (24.0f * static_cast<float> (std::max (2, c.controlSpec().labels.size())), s - 8.0f);
             const int x0 = static_cast<int> (std::floor (cx - k / 2)), x1 = static_cast<int> (std::ceil (cx + k / 2));
             const int y0 = static_cast<int> (std::floor (top + 27.0f)), y1 = static_cast<int> (std::ceil (top + 45.0f));
             c.setBounds (x0, y0, x1 - x0, y1 - y0);

@@ -8,11 +8,12 @@
 
 #include "HwCurveDisplays.h"
 #include "HwEqCurveDisplay.h"
-#include "HwFaceControl.h"
 #include "HwFaceLayout.h"
+#include "HwFaceModel.h"
 #include "HwHarmonicsDisplays.h"
 #include "HwProbe.h"
 #include "HwProcessor.h"
+#include "HwStripKey.h"
 
 #include <memory>
 #include <vector>
@@ -98,7 +99,8 @@ public:
     FaceHost& host;
     const LookAndFeel& lnf;
     std::vector<std::unique_ptr<Display>> displays;      ///< in the unit's order
-    std::vector<std::unique_ptr<FaceControl>> controls;  ///< the advanced strip's keys, in parameter order
+    ProcessorModel keyModel { processor };               ///< what the strip's keys read and write
+    std::vector<std::unique_ptr<StripKey>> controls;     ///< the advanced strip's keys, in parameter order
     juce::String captionLine;                            ///< the displays' titles joined by " · "
     juce::String notice;                                 ///< a warning the header shows instead of the caption
     juce::Colour finish;                                 ///< chassis colour

@@ -1,6 +1,7 @@
 #include "HwFaceplate.h"
 
 #include "HwBrand.h"
+#include "HwFaceMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,13 +39,14 @@ Faceplate::Faceplate (Processor& p, FaceHost& h, const LookAndFeel& faceLook, co
 
     for (const auto& spec : layout.controls)
     {
-        if (spec.kind == ControlSpec::Kind::display)
+        auto control = makeFaceControl (controlModel, host, lnf, spec, artImage.isValid(), face.image);
+        if (control == nullptr)
             continue;
-        auto control = std::make_unique<FaceControl> (processor, host, lnf, spec, artImage.isValid(), face.image);
+        if (auto* meter = dynamic_cast<FaceMeter*> (control.get()))
+            attachMeterFace (*meter);
         addAndMakeVisible (*control);
         faceControls.push_back (std::move (control));
     }
-    attachMeterFaces();
 }
 
 Faceplate::~Faceplate()
@@ -76,26 +78,17 @@ void Faceplate::resolveBadgeInks()
     }
 }
 
-void Faceplate::attachMeterFaces()
+void Faceplate::attachMeterFace (FaceMeter& meter)
 {
-    for (auto& control : faceControls)
+    const auto extent = meter.controlSpec().extent();
+    for (const auto& zone : layout.zones)
     {
-        const auto& spec = control->controlSpec();
-        if (spec.kind != ControlSpec::Kind::vu)
+        if (zone.id != "meter_face" || zone.rect.isEmpty() || extent.isEmpty() || ! zone.rect.intersects (extent))
             continue;
-        const auto extent = spec.extent();
-        for (const auto& zone : layout.zones)
-        {
-            if (zone.id != "meter_face" || zone.rect.isEmpty() || extent.isEmpty() || ! zone.rect.intersects (extent))
-                continue;
-            const auto hasBadge = std::any_of (layout.badges.begin(), layout.badges.end(),
-                                               [&] (const auto& badge) { return badge.id == zone.id; });
-            if (hasBadge)
-            {
-                control->faceImage = brandWordmarkInk();
-                control->faceRect = zone.rect;
-            }
-        }
+        const auto hasBadge = std::any_of (layout.badges.begin(), layout.badges.end(),
+                                           [&] (const auto& badge) { return badge.id == zone.id; });
+        if (hasBadge)
+            meter.setFace (brandWordmarkInk(), zone.rect);
     }
 }
 
@@ -114,7 +107,7 @@ void Faceplate::resized()
     const auto e = scaleFactor();
     for (auto& control : faceControls)
     {
-        control->artScale = e;
+        control->setArtScale (e);
         control->setBounds (areaOf (control->controlSpec()).getSmallestIntegerContainer());
     }
 }
@@ -196,14 +189,13 @@ constexpr float ringOutset = 5.0f;
 constexpr float haloWidth = 7.0f;
 } // namespace
 
-void repaintArmedRings (const std::vector<std::unique_ptr<FaceControl>>& controls, const juce::String& armed)
+void repaintArmedRing (const FaceControl& control, const juce::String& armed)
 {
     if (armed.isEmpty())
         return;
-    for (const auto& control : controls)
-        if (auto* parameter = control->boundParameter(); parameter != nullptr && parameter->getParameterID() == armed)
-            if (auto* parent = control->getParentComponent())
-                parent->repaint (control->getBounds().expanded (juce::roundToInt (std::ceil (ringOutset + haloWidth / 2.0f))));
+    if (auto* parameter = control.boundParameter(); parameter != nullptr && parameter->getParameterID() == armed)
+        if (auto* parent = control.getParentComponent())
+            parent->repaint (control.getBounds().expanded (juce::roundToInt (std::ceil (ringOutset + haloWidth / 2.0f))));
 }
 
 void paintLearnMarks (juce::Graphics& g, const std::vector<FaceControl*>& controls, const FaceHost& host, const Theme& theme)
