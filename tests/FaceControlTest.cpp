@@ -118,21 +118,23 @@ TEST_F (FaceControlTest, KnobDragsCoverTheRangeByTravelAndScale)
     }
 }
 
-TEST_F (FaceControlTest, WheelBurstIsOneGestureAndOneUndoStep)
+TEST_F (FaceControlTest, WheelBurstIsOneGestureEndedOnTheTickAfter650Ms)
 {
+    // The faceplate's own knob, its gesture ended by the faceplate's per-tick call. The ticks'
+    // times are set against the counter read around the burst, so no real time has to pass.
     rig.set ("gain", 0.0f);
-    auto knob = make (spec ("l_gain"));
+    auto& knob = *rig.faceplate->control ("l_gain");
     GestureCount gestures (param ("gain"));
     const auto pointsBefore = rig.processor.undoHistory().numUndoPoints();
     juce::MouseWheelDetails wheel { 0.0f, 0.25f, false, false, false };
+    const auto burstStart = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < 6; ++i)
-    {
-        knob->mouseWheelMove (event (*knob, knob->getLocalBounds().toFloat().getCentre()), wheel);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
-    }
-    EXPECT_NEAR (knob->position(), 6 * 0.25f * 0.12f, 1.0e-3);
-    EXPECT_EQ (gestures.ended, 0) << "the gesture stays open while the wheel turns";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (900);
+        knob.mouseWheelMove (event (knob, knob.getLocalBounds().toFloat().getCentre()), wheel);
+    const auto burstEnd = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_NEAR (knob.position(), 6 * 0.25f * 0.12f, 1.0e-3);
+    rig.faceplate->endIdleGestures (burstStart + 649.0);
+    EXPECT_EQ (gestures.ended, 0) << "a tick less than 650 ms after the last move leaves the gesture open";
+    rig.faceplate->endIdleGestures (burstEnd + 650.0);
     EXPECT_EQ (gestures.begun, 1);
     EXPECT_EQ (gestures.ended, 1);
     EXPECT_EQ (rig.processor.undoHistory().numUndoPoints(), pointsBefore + 1);

@@ -405,6 +405,10 @@ void Editor::timerCallback()
     const auto wantSamples = displayShown && displayUnit->wantsSamples();
     const auto& feed = feedCollector.collect (processor.taps(), processor.getSampleRate(), wantSamples);
     faceplate->feed (feed);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    faceplate->endIdleGestures (now);
+    for (auto& key : displayUnit->controls)
+        key->endIdleGesture (now);
     if (displayShown)
         feedDisplays (feed);
 

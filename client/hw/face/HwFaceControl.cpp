@@ -12,7 +12,7 @@ namespace quillmoor::hw
 namespace
 {
 // A wheel gesture ends this long after the last wheel move: one burst, one undo step.
-constexpr int wheelGestureMs = 650;
+constexpr double wheelGestureMs = 650.0;
 
 // A drag of this many design points at scale 0.5 (2 × scale × 250) turns a knob over its whole range;
 // horizontal travel counts a quarter, Shift a tenth. The wheel turns 0.12 of the range per unit, Shift 0.02.
@@ -116,7 +116,6 @@ void FaceControl::setArtScale (float designPointsPerArtPixel)
 
 void FaceControl::endOpenGestures()
 {
-    stopTimer();
     if (attachment == nullptr)
         return;
     if (dragging)
@@ -340,13 +339,14 @@ void FaceControl::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     }
     const auto fine = e.mods.isShiftDown();
     setPosition (position() + delta * (fine ? fineWheelStep : wheelStep), false);
-    startTimer (wheelGestureMs);
+    lastWheelMs = juce::Time::getMillisecondCounterHiRes();
 }
 
-void FaceControl::timerCallback()
+void FaceControl::endIdleGesture (double nowMs)
 {
-    stopTimer();
-    if (wheelGesture && attachment != nullptr)
+    if (! wheelGesture || nowMs - lastWheelMs < wheelGestureMs)
+        return;
+    if (attachment != nullptr)
         attachment->endGesture();
     wheelGesture = false;
 }

@@ -27,8 +27,7 @@ using ImageLoader = std::function<juce::Image (const juce::String&)>;
 
 /** The base of the face controls. */
 class FaceControl : public juce::Component,
-                    public juce::SettableTooltipClient,
-                    private juce::Timer
+                    public juce::SettableTooltipClient
 {
 public:
     /** Binds the control its layout entry describes; onArt tells it the photograph already shows its body. */
@@ -70,6 +69,10 @@ public:
 
     /** Takes the editor's metering of this tick; true when the control asked to be repainted. */
     virtual bool feed (const UiFeed& uiFeed);
+
+    /** On the editor's tick: ends a wheel gesture whose last move lies 650 ms or more before nowMs
+        (juce::Time::getMillisecondCounterHiRes), so that one burst of the wheel is one undo step. */
+    void endIdleGesture (double nowMs);
 
     /** Draws strip frame index over the component; false when there is no strip. */
     bool paintFrame (juce::Graphics& g, int index) const;
@@ -122,8 +125,6 @@ protected:
     const bool onArt;
 
 private:
-    void timerCallback() override;
-
     int viewIndex() const;
     int steps() const;
     bool buttonLit() const;
@@ -139,6 +140,7 @@ private:
     juce::Point<float> dragStart;
     bool dragging = false;
     bool wheelGesture = false;
+    double lastWheelMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FaceControl)
 };

@@ -118,6 +118,12 @@ void Faceplate::feed (const UiFeed& uiFeed)
         control->feed (uiFeed);
 }
 
+void Faceplate::endIdleGestures (double nowMs)
+{
+    for (auto& control : faceControls)
+        control->endIdleGesture (nowMs);
+}
+
 FaceControl* Faceplate::control (const juce::String& id) const
 {
     for (auto& control : faceControls)

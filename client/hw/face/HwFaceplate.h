@@ -34,6 +34,9 @@ public:
     /** Hands the editor's metering to every control, in order. */
     void feed (const UiFeed& uiFeed);
 
+    /** On the editor's tick: ends the wheel gestures idle for 650 ms at nowMs (see FaceControl::endIdleGesture). */
+    void endIdleGestures (double nowMs);
+
     /** The first control with that id, or nullptr. */
     FaceControl* control (const juce::String& id) const;
 
