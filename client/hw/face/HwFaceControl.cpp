@@ -387,6 +387,11 @@ float FaceControl::sweepDegrees (float p) const
     return spec.minAngle + p * (spec.maxAngle - spec.minAngle);
 }
 
+float FaceControl::angleFor (float p) const
+{
+    return juce::degreesToRadians (sweepDegrees (p));
+}
+
 int FaceControl::frameForDegrees (float degrees) const
 {
     const auto& strip = spec.strip;
@@ -408,7 +413,7 @@ bool FaceControl::paintFrame (juce::Graphics& g, int index) const
     return true;
 }
 
-void FaceControl::paintRotary (juce::Graphics& g, float p, int stripFrame, float angle)
+void FaceControl::paintRotary (juce::Graphics& g, float p, int stripFrame)
 {
     if (paintFrame (g, stripFrame))
         return;
@@ -431,6 +436,7 @@ void FaceControl::paintRotary (juce::Graphics& g, float p, int stripFrame, float
 
     const auto centre = roundCentre();
     const auto radius = roundRadius();
+    const auto angle = angleFor (p);
     if (capImage.isValid())
     {
         const auto size = 2.0f * radius;

@@ -64,6 +64,9 @@ public:
     /** Whether the control takes clicks. */
     bool isInteractive() const;
 
+    /** The displayed angle for position p, in radians: along the sweep, unless the kind prints its own. */
+    virtual float angleFor (float p) const;
+
     /** Clicks a button: sets its value (Shift: its companion) as one undo step. */
     void click (bool shiftHeld);
 
@@ -111,8 +114,8 @@ protected:
     /** The frame of the control's strip that shows the given angle (degrees). */
     int frameForDegrees (float degrees) const;
 
-    /** Draws a rotary control at position p and angle (radians): strip frame, older film strip, cap, else in code. */
-    void paintRotary (juce::Graphics& g, float p, int stripFrame, float angle);
+    /** Draws a rotary control at position p: its strip frame, an older film strip, a turned cap, else in code. */
+    void paintRotary (juce::Graphics& g, float p, int stripFrame);
 
     /** Centre and radius of a round control in component coordinates. */
     juce::Point<float> roundCentre() const;

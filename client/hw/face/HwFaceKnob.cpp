@@ -50,7 +50,7 @@ void FaceKnob::press (const juce::MouseEvent& e)
 void FaceKnob::paint (juce::Graphics& g)
 {
     const auto p = position();
-    paintRotary (g, p, stripFrameFor (p), angleFor (p));
+    paintRotary (g, p, stripFrameFor (p));
 }
 
 } // namespace quillmoor::hw

@@ -17,7 +17,7 @@ public:
     using FaceControl::FaceControl;
 
     /** The displayed angle for position p, in radians. */
-    float angleFor (float p) const;
+    float angleFor (float p) const override;
 
     /** The printed angle of a value, in degrees, from the knob's legend. */
     float legendDegrees (float value) const;

@@ -58,7 +58,7 @@ void FaceSwitch::paint (juce::Graphics& g)
 {
     const auto p = position();
     if (spec.kind == ControlSpec::Kind::selector)
-        paintRotary (g, p, juce::roundToInt (p * static_cast<float> (spec.strip.count - 1)), angleFor (p));
+        paintRotary (g, p, juce::roundToInt (p * static_cast<float> (spec.strip.count - 1)));
     else
         paintLever (g, p);
 }

@@ -17,7 +17,7 @@ public:
     using FaceControl::FaceControl;
 
     /** The displayed angle for position p, in radians: its detent's angle. */
-    float angleFor (float p) const;
+    float angleFor (float p) const override;
 
     /** Draws the frame of the switch's detent, else the switch in code. */
     void paint (juce::Graphics& g) override;

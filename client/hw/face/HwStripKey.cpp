@@ -80,7 +80,7 @@ void StripKey::paintKnob (juce::Graphics& g)
 {
     const auto centre = roundCentre();
     const auto radius = roundRadius();
-    const auto angle = juce::degreesToRadians (sweepDegrees (position()));
+    const auto angle = angleFor (position());
     if (boundParameter() != nullptr)
     {
         // The key has bounds of its own size, so its arc runs just inside the edge, round the cap.
