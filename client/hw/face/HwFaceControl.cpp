@@ -1,10 +1,5 @@
 #include "HwFaceControl.h"
 
-#include "HwFaceKnob.h"
-#include "HwFaceLamp.h"
-#include "HwFaceMeter.h"
-#include "HwFaceSwitch.h"
-
 #include <cmath>
 
 namespace quillmoor::hw
@@ -90,23 +85,6 @@ FaceControl::FaceControl (FaceModel& m, FaceHost& h, const LookAndFeel& faceLook
 FaceControl::~FaceControl()
 {
     endOpenGestures();
-}
-
-std::unique_ptr<FaceControl> makeFaceControl (FaceModel& model, FaceHost& host, const LookAndFeel& lnf, const ControlSpec& spec,
-                                              bool onArt, const ImageLoader& imageLoader)
-{
-    using Kind = ControlSpec::Kind;
-    switch (spec.kind)
-    {
-        case Kind::knob:     return std::make_unique<FaceKnob> (model, host, lnf, spec, onArt, imageLoader);
-        case Kind::selector:
-        case Kind::lever:
-        case Kind::toggle:   return std::make_unique<FaceSwitch> (model, host, lnf, spec, onArt, imageLoader);
-        case Kind::lamp:     return std::make_unique<FaceLamp> (model, host, lnf, spec, onArt, imageLoader);
-        case Kind::vu:       return std::make_unique<FaceMeter> (model, host, lnf, spec, onArt, imageLoader);
-        case Kind::display:  return nullptr;
-    }
-    return nullptr;
 }
 
 void FaceControl::setArtScale (float designPointsPerArtPixel)

@@ -148,10 +148,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FaceControl)
 };
 
-/** Makes the control of a layout entry's kind; nullptr for a display, which the faceplate does not draw. */
-std::unique_ptr<FaceControl> makeFaceControl (FaceModel& model, FaceHost& host, const LookAndFeel& lnf, const ControlSpec& spec,
-                                              bool onArt, const ImageLoader& imageLoader);
-
 /** Draws a knob's body in code: its skirt, its cap and its pointer at angle (radians). */
 void paintKnobBody (juce::Graphics& g, const Theme& theme, juce::Point<float> centre, float radius, float angle);
 

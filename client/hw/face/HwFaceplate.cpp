@@ -1,7 +1,10 @@
 #include "HwFaceplate.h"
 
 #include "HwBrand.h"
+#include "HwFaceKnob.h"
+#include "HwFaceLamp.h"
 #include "HwFaceMeter.h"
+#include "HwFaceSwitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +32,23 @@ T medianOf (std::vector<T>& values, Less less)
     return *middle;
 }
 } // namespace
+
+std::unique_ptr<FaceControl> makeFaceControl (FaceModel& model, FaceHost& host, const LookAndFeel& lnf, const ControlSpec& spec,
+                                              bool onArt, const ImageLoader& imageLoader)
+{
+    using Kind = ControlSpec::Kind;
+    switch (spec.kind)
+    {
+        case Kind::knob:     return std::make_unique<FaceKnob> (model, host, lnf, spec, onArt, imageLoader);
+        case Kind::selector:
+        case Kind::lever:
+        case Kind::toggle:   return std::make_unique<FaceSwitch> (model, host, lnf, spec, onArt, imageLoader);
+        case Kind::lamp:     return std::make_unique<FaceLamp> (model, host, lnf, spec, onArt, imageLoader);
+        case Kind::vu:       return std::make_unique<FaceMeter> (model, host, lnf, spec, onArt, imageLoader);
+        case Kind::display:  return nullptr;
+    }
+    return nullptr;
+}
 
 Faceplate::Faceplate (Processor& p, FaceHost& h, const LookAndFeel& faceLook, const FaceSpec& face, const FaceLayout& faceLayout)
     : processor (p), host (h), lnf (faceLook), layout (faceLayout)

@@ -81,6 +81,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
 };
 
+/** Makes the control of a layout entry's kind; nullptr for a display, which the faceplate does not draw. */
+std::unique_ptr<FaceControl> makeFaceControl (FaceModel& model, FaceHost& host, const LookAndFeel& lnf, const ControlSpec& spec,
+                                              bool onArt, const ImageLoader& imageLoader);
+
 /** Draws one brand badge into rect (component coordinates). */
 void paintBadge (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectangle<float> rect, const Theme& theme,
                  const juce::String& shortName, const juce::String& description);
