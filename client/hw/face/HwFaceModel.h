@@ -43,6 +43,7 @@ public:
     /** Reads and writes the processor, which must outlive the model. */
     explicit ProcessorModel (Processor& p) : processor (p) {}
 
+    // The model's operations on the processor's parameter tree, view properties and undo history.
     juce::RangedAudioParameter* parameter (const juce::String& id) const override;
     juce::var viewProperty (const juce::Identifier& name, const juce::var& fallback) const override;
     void setViewProperty (const juce::Identifier& name, const juce::var& value) override;
