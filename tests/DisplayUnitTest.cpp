@@ -102,8 +102,8 @@ TEST_F (DisplayUnitTest, FloorKeyDrivesNoiseFloorAsOneUndoStep)
     auto& key = *unit->getStripKeys()[0];
     EXPECT_EQ (key.controlSpec().param, "noiseFloor");
     EXPECT_EQ (key.controlSpec().label, "FLOOR");
-    EXPECT_EQ (key.pressStyle, 1);
-    EXPECT_EQ (key.caption, "ON");
+    EXPECT_EQ (key.pressStyle, hw::StripKey::toggle);
+    EXPECT_EQ (key.caption(), "ON");
     EXPECT_TRUE (unit->stripArea().contains (key.getBounds().toFloat()));
 
     auto* floor = rig.processor.parameterTree().getParameter ("noiseFloor");
@@ -127,7 +127,7 @@ TEST_F (DisplayUnitTest, MixKnobSitsBesideFloorAndTurnsAsOneUndoStepWithItsLearn
     EXPECT_EQ (knob.controlSpec().param, "mix");
     EXPECT_EQ (knob.controlSpec().label, "MIX");
     EXPECT_EQ (knob.controlSpec().kind, hw::ControlSpec::Kind::knob);
-    EXPECT_TRUE (knob.keyLook);
+    EXPECT_EQ (knob.pressStyle, hw::StripKey::turn);
     EXPECT_TRUE (unit->stripArea().contains (knob.getBounds().toFloat()));
     EXPECT_GT (knob.getX(), floorKey.getRight()) << "after Floor, in parameter order";
 
@@ -317,9 +317,9 @@ TEST_F (DisplayUnitTest, FinishKeepsAThirdOfItsSaturationAndSetsTheKeyInk)
     EXPECT_NEAR (unit->getFinish().getFloatGreen(), 0.65f * 0.2126f, 0.01f);
     EXPECT_NEAR (unit->getFinish().getFloatBlue(), 0.65f * 0.2126f, 0.01f);
     unit->setFinish (juce::Colour (0xff202830));
-    EXPECT_EQ (unit->getStripKeys()[0]->ink, juce::Colours::white) << "a dark finish";
+    EXPECT_EQ (unit->getStripKeys()[0]->getInk(), juce::Colours::white) << "a dark finish";
     unit->setFinish (juce::Colour (0xffd8d8d0));
-    EXPECT_EQ (unit->getStripKeys()[0]->ink, juce::Colours::black) << "a light finish";
+    EXPECT_EQ (unit->getStripKeys()[0]->getInk(), juce::Colours::black) << "a light finish";
 }
 
 } // namespace

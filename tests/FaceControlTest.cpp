@@ -3,6 +3,9 @@
 // history and metering behind them, and a host double for the editor.
 
 #include "FaceRig.h"
+#include "HwFaceKnob.h"
+#include "HwFaceMeter.h"
+#include "HwViewIds.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +29,26 @@ struct GestureCount : juce::AudioProcessorParameter::Listener
 class FaceControlTest : public ::testing::Test
 {
 protected:
-    // A control from a layout entry (possibly edited), sized as the faceplate sizes it at scale.
+    // Sizes a control as the faceplate sizes it at scale.
+    template <typename Control>
+    static std::unique_ptr<Control> placed (std::unique_ptr<Control> control, float scale)
+    {
+        control->setArtScale (scale);
+        control->setBounds ((control->controlSpec().extent() * scale).getSmallestIntegerContainer());
+        return control;
+    }
+
+    // A control from a layout entry (possibly edited), of the kind the faceplate makes for it.
     std::unique_ptr<hw::FaceControl> make (const hw::ControlSpec& spec, float scale = 0.5f)
     {
-        auto control = std::make_unique<hw::FaceControl> (rig.processor, rig.host, rig.lnf, spec, true, rig.unit.face.image);
-        control->artScale = scale;
-        control->setBounds ((spec.extent() * scale).getSmallestIntegerContainer());
-        return control;
+        return placed (hw::makeFaceControl (rig.model, rig.host, rig.lnf, spec, true, rig.unit.face.image), scale);
+    }
+
+    // The same, as its kind's own class.
+    template <typename Control>
+    std::unique_ptr<Control> makeAs (const hw::ControlSpec& spec, float scale = 0.5f)
+    {
+        return placed (std::make_unique<Control> (rig.model, rig.host, rig.lnf, spec, true, rig.unit.face.image), scale);
     }
 
     hw::ControlSpec spec (const juce::String& id) const { return *rig.layout.find (id); }
@@ -102,21 +118,23 @@ TEST_F (FaceControlTest, KnobDragsCoverTheRangeByTravelAndScale)
     }
 }
 
-TEST_F (FaceControlTest, WheelBurstIsOneGestureAndOneUndoStep)
+TEST_F (FaceControlTest, WheelBurstIsOneGestureEndedOnTheTickAfter650Ms)
 {
+    // The faceplate's own knob, its gesture ended by the faceplate's per-tick call. The ticks'
+    // times are set against the counter read around the burst, so no real time has to pass.
     rig.set ("gain", 0.0f);
-    auto knob = make (spec ("l_gain"));
+    auto& knob = *rig.faceplate->control ("l_gain");
     GestureCount gestures (param ("gain"));
     const auto pointsBefore = rig.processor.undoHistory().numUndoPoints();
     juce::MouseWheelDetails wheel { 0.0f, 0.25f, false, false, false };
+    const auto burstStart = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < 6; ++i)
-    {
-        knob->mouseWheelMove (event (*knob, knob->getLocalBounds().toFloat().getCentre()), wheel);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
-    }
-    EXPECT_NEAR (knob->position(), 6 * 0.25f * 0.12f, 1.0e-3);
-    EXPECT_EQ (gestures.ended, 0) << "the gesture stays open while the wheel turns";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (900);
+        knob.mouseWheelMove (event (knob, knob.getLocalBounds().toFloat().getCentre()), wheel);
+    const auto burstEnd = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_NEAR (knob.position(), 6 * 0.25f * 0.12f, 1.0e-3);
+    rig.faceplate->endIdleGestures (burstStart + 649.0);
+    EXPECT_EQ (gestures.ended, 0) << "a tick less than 650 ms after the last move leaves the gesture open";
+    rig.faceplate->endIdleGestures (burstEnd + 650.0);
     EXPECT_EQ (gestures.begun, 1);
     EXPECT_EQ (gestures.ended, 1);
     EXPECT_EQ (rig.processor.undoHistory().numUndoPoints(), pointsBefore + 1);
@@ -254,30 +272,34 @@ TEST_F (FaceControlTest, GainReductionLampLightsFromThePublishedReduction)
         bool lit;
     };
     auto lamp = make (spec ("gr_l_3"));
-    ASSERT_EQ (lamp->controlSpec().source, "gr:6");
+    ASSERT_EQ (lamp->controlSpec().lamp.kind, hw::LampSource::Kind::reductionOver);
+    ASSERT_EQ (lamp->controlSpec().lamp.threshold, 6.0f);
     for (const auto& c : { Case { 6.0f, false, true }, Case { 5.9f, false, false }, Case { 12.0f, false, true },
                            Case { 6.0f, true, false }, Case { 0.0f, false, false } })
     {
         rig.set (hw::bypassId, c.bypassed ? 1.0f : 0.0f);
-        hw::MeterFrame frame;
-        frame.grDb = -c.reductionDb;
-        rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+        hw::UiFeed feed;
+        feed.grDb = -c.reductionDb;
+        lamp->feed (feed);
         EXPECT_EQ (lamp->isLit(), c.lit) << c.reductionDb << " dB, bypassed " << c.bypassed;
     }
 }
 
 TEST_F (FaceControlTest, FeedRepaintsExactlyTheLampsWhoseStateChanged)
 {
+    // The reduction reaches the lamps the way the editor's tick hands it on: published by a
+    // block, collected into the feed.
+    hw::FeedCollector collector;
     const auto publish = [this] (float reductionDb)
     {
         hw::MeterFrame frame;
         frame.grDb = -reductionDb;
         rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
     };
-    const auto repainted = [this]
+    const auto repainted = [this, &collector]
     {
         juce::StringArray ids;
-        const hw::UiFeed feed;
+        const auto& feed = collector.collect (rig.processor.taps(), 48000.0, false);
         for (auto& control : rig.faceplate->controls())
             if (control->feed (feed))
                 ids.add (control->controlSpec().id);
@@ -305,7 +327,7 @@ TEST_F (FaceControlTest, NeedleStepResponse)
     hw::ControlSpec meter;
     meter.id = "vu";
     meter.kind = Kind::vu;
-    meter.source = "out";
+    meter.meter = hw::MeterSource::parse ("out", {});
     meter.w = 200.0f;
     meter.h = 120.0f;
     meter.pivotX = 100.0f;
@@ -331,7 +353,7 @@ TEST_F (FaceControlTest, NeedleStepResponse)
     };
     for (const auto& c : cases)
     {
-        auto control = make (meter, 1.0f);
+        auto control = makeAs<hw::FaceMeter> (meter, 1.0f);
         EXPECT_NEAR (control->needlePosition(), rest, 1.0e-5) << c.name;
         float lowest = 10.0f, highest = -10.0f;
         for (const auto& [db, ticks] : c.levels)
@@ -364,20 +386,19 @@ TEST_F (FaceControlTest, GainReductionNeedleRestsAtThePrintedAngleAsAFraction)
 {
     hw::ControlSpec meter;
     meter.kind = Kind::vu;
-    meter.source = "view:paneMeter";
-    meter.modes = { "in", "out" };
+    meter.meter = hw::MeterSource::parse ("view:paneMeter", { "in", "out" });
     meter.w = 200.0f;
     meter.h = 120.0f;
     meter.minAngle = -42.0f;
     meter.maxAngle = 42.0f;
     meter.hasAngleDefault = true;
     meter.angleDefault = -21.0f;
-    rig.processor.setViewProperty ("paneMeter", 5);
-    auto control = make (meter, 1.0f);
-    EXPECT_EQ (control->vuMode(), "gr") << "a mode index past the list shows gain reduction";
+    rig.processor.setViewProperty (hw::view::paneMeter, 5);
+    auto control = makeAs<hw::FaceMeter> (meter, 1.0f);
+    EXPECT_EQ (control->mode().kind, hw::MeterMode::Kind::gainReduction) << "a mode index past the list shows gain reduction";
     EXPECT_FLOAT_EQ (control->restValue(), 0.25f);
     EXPECT_FLOAT_EQ (control->needlePosition(), 0.25f);
-    EXPECT_FLOAT_EQ (control->vuDeflectionTarget ({}), 0.25f) << "without frames the needle rests";
+    EXPECT_FLOAT_EQ (control->deflectionTarget ({}), 0.25f) << "without frames the needle rests";
 }
 
 TEST_F (FaceControlTest, KnobStripFrameFollowsTheDisplayedAngle)
@@ -388,7 +409,7 @@ TEST_F (FaceControlTest, KnobStripFrameFollowsTheDisplayedAngle)
         if (s.kind != Kind::knob)
             continue;
         ++knobs;
-        auto knob = make (s);
+        auto knob = makeAs<hw::FaceKnob> (s);
         auto& p = param (s.param);
         ASSERT_EQ (s.legend.size(), 11u) << s.id;
         // The printed scale is straight up half way between detents 5 and 6.

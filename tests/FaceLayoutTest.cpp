@@ -5,11 +5,15 @@
 #include "HwFaceJson.h"
 #include "HwFaceLayout.h"
 #include "HwProcessor.h"
+#include "HwViewIds.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillmoor;
 using Kind = hw::ControlSpec::Kind;
+using Badge = hw::FaceLayout::Badge;
+using Lamp = hw::LampSource::Kind;
+using Mode = hw::MeterMode::Kind;
 
 namespace
 {
@@ -105,6 +109,8 @@ TEST (FaceLayout, OlderDialectIsReadEvenWithAnotherVersion)
     EXPECT_FLOAT_EQ (meter.pivotY, 58.0f);
     EXPECT_FLOAT_EQ (meter.needle, 34.0f);
     EXPECT_EQ (meter.refDbfs, -18.0f);
+    EXPECT_TRUE (meter.meter.isBound);
+    EXPECT_EQ (meter.meter.mode.kind, Mode::gainReduction);
 
     const auto& selector = *layout.find ("s");
     EXPECT_EQ (selector.positions, 3);
@@ -159,17 +165,20 @@ TEST (FaceLayout, ArtPassReadsImagePanelZonesAndBadges)
     ASSERT_EQ (layout.badges.size(), 2u);
     const auto& wordmark = layout.badges[0];
     EXPECT_TRUE (wordmark.inkAuto);
-    EXPECT_EQ (wordmark.align, "center");
-    EXPECT_EQ (wordmark.direction, "down");
-    EXPECT_EQ (wordmark.tagline, "false");
+    EXPECT_EQ (wordmark.kind, Badge::Kind::wordmark);
+    EXPECT_EQ (wordmark.align, juce::Justification (juce::Justification::centred));
+    EXPECT_EQ (wordmark.direction, Badge::Direction::down);
+    EXPECT_EQ (wordmark.tagline, Badge::Tagline::off);
     EXPECT_FLOAT_EQ (wordmark.wordmarkFrac, 0.22f);
     EXPECT_EQ (wordmark.textFrac, -1.0f);
     const auto& flank = layout.badges[1];
     EXPECT_FALSE (flank.inkAuto);
     EXPECT_EQ (flank.ink, juce::Colour (0x80102030));
-    EXPECT_EQ (flank.align, "left");
-    EXPECT_EQ (flank.direction, "up");
-    EXPECT_EQ (flank.tagline, "true");
+    EXPECT_EQ (flank.kind, Badge::Kind::none);
+    EXPECT_EQ (flank.align, juce::Justification (juce::Justification::centredLeft));
+    EXPECT_EQ (flank.direction, Badge::Direction::up);
+    EXPECT_EQ (flank.tagline, Badge::Tagline::on);
+    EXPECT_FALSE (flank.textIsDesc);
 
     const auto plainInk = parse (R"({ "format": "qm.hw.controls/1", "badges": [ { "id": "b", "rect": [ 0, 0, 1, 1 ] } ] })");
     EXPECT_EQ (plainInk.badges[0].ink, juce::Colour (0xffe6e7e8));
@@ -278,7 +287,7 @@ TEST (FaceLayout, MeterMarksSkipPercentagesWordsAndBlanks)
     const std::vector<std::pair<float, float>> marks { { -20.0f, -40.0f }, { -7.0f, -10.0f }, { 0.0f, 25.0f }, { 3.0f, 40.0f } };
     EXPECT_EQ (meter.marks, marks);
     EXPECT_EQ (meter.kind, Kind::vu);
-    EXPECT_EQ (meter.source, "gr");
+    EXPECT_EQ (meter.meter.mode.kind, Mode::gainReduction);
     EXPECT_TRUE (meter.param.isEmpty());
     EXPECT_EQ (juce::Rectangle<float> (meter.x, meter.y, meter.w, meter.h), juce::Rectangle<float> (100, 20, 80, 40));
     EXPECT_TRUE (meter.bounds.isEmpty());
@@ -289,12 +298,16 @@ TEST (FaceLayout, MeterMarksSkipPercentagesWordsAndBlanks)
 
 TEST (FaceLayout, BindingByIdWinsThenByFileParamElseTheFileParamStands)
 {
-    const struct { const char* param; hw::FaceLayout::Bindings bindings; const char* expected; const char* problem; } cases[] = {
-        { "nothing", { { "sw", bindTo ("link") }, { "nothing", bindTo ("gain") } }, "link", "" },
-        { "active_l", { { "active_l", bindTo ("active") } }, "active", "" },
-        { "gain", {}, "gain", "" },
-        { "view:meterMode", {}, "view:meterMode", "" },
-        { "Gain", {}, "Gain",
+    const struct { const char* param; hw::FaceLayout::Bindings bindings; const char* expected; const char* view; const char* problem; } cases[] = {
+        { "nothing", { { "sw", bindTo ("link") }, { "nothing", bindTo ("gain") } }, "link", nullptr, "" },
+        { "active_l", { { "active_l", bindTo ("active") } }, "active", nullptr, "" },
+        { "gain", {}, "gain", nullptr, "" },
+        { "view:meterMode", {}, "", "meterMode", "" },
+        { "gain", { { "sw", bindTo ("view:mode") } }, "", "mode", "" },
+        { "view:", {}, "", "", "" },
+        { "View:mode", {}, "View:mode", nullptr,
+          "control \"sw\": param \"View:mode\" is not a parameter of this unit (bind it in FaceSpec::bindings)" },
+        { "Gain", {}, "Gain", nullptr,
           "control \"sw\": param \"Gain\" is not a parameter of this unit (bind it in FaceSpec::bindings)" },
     };
     for (const auto& c : cases)
@@ -303,7 +316,14 @@ TEST (FaceLayout, BindingByIdWinsThenByFileParamElseTheFileParamStands)
         const auto layout = parse (layoutWith (juce::String (R"({ "id": "sw", "type": "switch", "states": [ "off", "on" ],
             "centre": [ 50, 50 ], "radius": 8, "param": ")") + c.param + "\" }"), c.bindings);
         ASSERT_EQ (layout.controls.size(), 1u);
-        EXPECT_EQ (layout.controls[0].param, c.expected);
+        const auto& control = layout.controls[0];
+        EXPECT_EQ (control.param, c.expected);
+        EXPECT_EQ (control.view.has_value(), c.view != nullptr);
+        if (c.view != nullptr && control.view)
+        {
+            EXPECT_EQ (control.view->toString(), c.view);
+        }
+        EXPECT_FALSE (control.decorative);
         EXPECT_EQ (joined (layout.problems), c.problem);
     }
 }
@@ -312,25 +332,26 @@ TEST (FaceLayout, BindingFieldsReachTheControl)
 {
     hw::FaceSpec::Binding button = bindTo ("link");
     button.invert = true;
-    button.modes = { "gr", "out" };
     button.onValue = 1.0f;
     button.companion = "active";
     button.mirrored = true;
     button.bitMask = 4;
     button.defaultPosition = 1;
+    hw::FaceSpec::Binding meter = bindTo ("view:paneMeter", 1);
+    meter.modes = { "gr", "out" };
 
     const auto layout = parse (layoutWith (R"({ "id": "b", "type": "switch", "default": 0, "centre": [ 50, 50 ], "radius": 8 },
         { "id": "v", "type": "switch", "param": "view:mode", "centre": [ 80, 50 ], "radius": 8 },
         { "id": "w", "type": "switch", "param": "view:mode", "default": 2, "centre": [ 110, 50 ], "radius": 8 },
         { "id": "k", "type": "knob", "centre": [ 140, 50 ], "radius": 8 },
-        { "id": "x", "type": "switch", "param": "", "centre": [ 170, 50 ], "radius": 8 })"),
+        { "id": "x", "type": "switch", "param": "", "centre": [ 170, 50 ], "radius": 8 },
+        { "id": "m", "type": "meter", "bounds": [ 200, 20, 80, 40 ], "pivot": [ 240, 60 ] })"),
                                { { "b", button }, { "view:mode", bindTo ("view:mode", 3) }, { "k", bindTo ("gain", 2) },
-                                 { "x", bindTo ("") } });
+                                 { "x", bindTo ("") }, { "m", meter } });
 
     EXPECT_TRUE (layout.problems.isEmpty()) << joined (layout.problems);
     const auto& b = *layout.find ("b");
     EXPECT_TRUE (b.invert);
-    EXPECT_EQ (b.modes, juce::StringArray ("gr", "out"));
     EXPECT_EQ (b.onValue, 1.0f);
     EXPECT_EQ (b.companion, "active");
     EXPECT_TRUE (b.mirrored);
@@ -341,6 +362,12 @@ TEST (FaceLayout, BindingFieldsReachTheControl)
     EXPECT_EQ (layout.find ("k")->defaultPosition, 2);
     EXPECT_FALSE (layout.find ("k")->decorative);
     EXPECT_TRUE (layout.find ("x")->decorative);
+    const auto& m = *layout.find ("m");
+    EXPECT_EQ (m.meter.view, std::optional<juce::Identifier> (hw::view::paneMeter));
+    ASSERT_EQ (m.meter.modes.size(), 2u);
+    EXPECT_EQ (m.meter.modes[1].kind, Mode::output);
+    EXPECT_EQ (m.defaultPosition, 1);
+    EXPECT_FALSE (m.view.has_value()) << "a meter's view property picks its mode; the meter moves nothing";
 }
 
 TEST (FaceLayout, LampsShowTheirSourceAndMoveNothing)
@@ -355,15 +382,17 @@ TEST (FaceLayout, LampsShowTheirSourceAndMoveNothing)
                                { { "on", bindTo ("bypass") }, { "gr", bindTo ("gr:1.5") }, { "lk", kept } });
 
     EXPECT_TRUE (layout.problems.isEmpty()) << joined (layout.problems);
-    const struct { const char* id; const char* source; const char* param; } cases[] = {
-        { "on", "power", "" }, { "pw", "power", "" }, { "gr", "gr:1.5", "" }, { "lk", "link", "link" },
+    const struct { const char* id; Lamp source; float threshold; const char* param; } cases[] = {
+        { "on", Lamp::power, 0.0f, "" }, { "pw", Lamp::power, 0.0f, "" }, { "gr", Lamp::reductionOver, 1.5f, "" },
+        { "lk", Lamp::never, 0.0f, "link" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
         const auto& lamp = *layout.find (c.id);
         EXPECT_EQ (lamp.kind, Kind::lamp);
-        EXPECT_EQ (lamp.source, c.source);
+        EXPECT_EQ (lamp.lamp.kind, c.source);
+        EXPECT_EQ (lamp.lamp.threshold, c.threshold);
         EXPECT_EQ (lamp.param, c.param);
         EXPECT_FALSE (lamp.decorative);
     }
@@ -371,6 +400,86 @@ TEST (FaceLayout, LampsShowTheirSourceAndMoveNothing)
     EXPECT_EQ (layout.find ("gr")->colour, juce::Colour (0xfff54550));
     EXPECT_EQ (layout.find ("lk")->colour, juce::Colour (0xffe8a020));
     EXPECT_TRUE (layout.find ("on")->colour.isTransparent());
+}
+
+TEST (FaceLayout, SourceTextsAreReadIntoTheirKinds)
+{
+    const struct { const char* text; Lamp kind; float threshold; const char* paramId; } lamps[] = {
+        { "power", Lamp::power, 0.0f, "" },          { "gr", Lamp::reducing, 0.0f, "" },
+        { "above", Lamp::above, 0.0f, "" },          { "below", Lamp::below, 0.0f, "" },
+        { "gr:19.5", Lamp::reductionOver, 19.5f, "" }, { "in:-20", Lamp::inputOver, -20.0f, "" },
+        { "out:-6", Lamp::outputOver, -6.0f, "" },   { "param:grLimitOn", Lamp::parameterOn, 0.0f, "grLimitOn" },
+        { "gr:", Lamp::reductionOver, 0.0f, "" },    { "Power", Lamp::never, 0.0f, "" },
+        { "", Lamp::never, 0.0f, "" },               { "view:x", Lamp::never, 0.0f, "" },
+    };
+    for (const auto& c : lamps)
+    {
+        SCOPED_TRACE (c.text);
+        const auto source = hw::LampSource::parse (c.text);
+        EXPECT_EQ (source.kind, c.kind);
+        EXPECT_EQ (source.threshold, c.threshold);
+        EXPECT_EQ (source.paramId, c.paramId);
+    }
+
+    const struct { const char* text; Mode kind; bool raised; float offsetDb; const char* raise; } modes[] = {
+        { "gr", Mode::gainReduction, false, 0.0f, "" }, { "in", Mode::input, false, 0.0f, "" },
+        { "out", Mode::output, false, 0.0f, "" },       { "off", Mode::off, false, 0.0f, "" },
+        { "out+10", Mode::output, true, 6.0f, "10" },   { "out+2", Mode::output, true, 0.0f, "2" },
+        { "out+", Mode::output, true, 0.0f, "" },       { "In", Mode::output, false, 0.0f, "" },
+    };
+    for (const auto& c : modes)
+    {
+        SCOPED_TRACE (c.text);
+        const auto mode = hw::MeterMode::parse (c.text);
+        EXPECT_EQ (mode.kind, c.kind);
+        EXPECT_EQ (mode.raised, c.raised);
+        EXPECT_EQ (mode.offsetDb, c.offsetDb);
+        EXPECT_EQ (mode.raise, c.raise);
+    }
+
+    const auto picked = hw::MeterSource::parse ("view:paneMeter", { "in", "out+6" });
+    ASSERT_TRUE (picked.view.has_value());
+    EXPECT_EQ (*picked.view, hw::view::paneMeter);
+    EXPECT_EQ (picked.pick (0).kind, Mode::input);
+    EXPECT_TRUE (picked.pick (1).raised);
+    EXPECT_EQ (picked.pick (2).kind, Mode::gainReduction) << "past the list: gain reduction";
+    EXPECT_EQ (picked.pick (-1).kind, Mode::gainReduction);
+    EXPECT_FALSE (hw::MeterSource::parse ("", {}).isBound);
+    EXPECT_EQ (hw::MeterSource::parse ("", {}).mode.kind, Mode::output) << "an unbound meter reads the output";
+}
+
+TEST (FaceLayout, BadgeFlagsAreReadIntoValues)
+{
+    const struct { const char* keys; Badge::Kind kind; int align; Badge::VAlign valign; Badge::Tagline tagline; bool textIsDesc; } cases[] = {
+        { R"("kind": "nameplate", "tagline": "auto")", Badge::Kind::nameplate, juce::Justification::centredLeft,
+          Badge::VAlign::centre, Badge::Tagline::whenTall, false },
+        { R"("kind": "name", "tagline": "true", "align": "right", "valign": "top")", Badge::Kind::name,
+          juce::Justification::centredRight, Badge::VAlign::top, Badge::Tagline::on, false },
+        { R"("kind": "name", "tagline": "yes", "align": "middle", "valign": "bottom")", Badge::Kind::name,
+          juce::Justification::centredLeft, Badge::VAlign::bottom, Badge::Tagline::off, false },
+        { R"("kind": "inline", "tagline": false, "align": "center")", Badge::Kind::inlineName, juce::Justification::centred,
+          Badge::VAlign::centre, Badge::Tagline::off, false },
+        { R"("kind": "vtext", "text": "desc", "valign": "Top")", Badge::Kind::vtext, juce::Justification::centredLeft,
+          Badge::VAlign::centre, Badge::Tagline::off, true },
+        { R"("kind": "emblem")", Badge::Kind::emblem, juce::Justification::centredLeft, Badge::VAlign::centre, Badge::Tagline::off, false },
+        { R"("kind": "desc")", Badge::Kind::desc, juce::Justification::centredLeft, Badge::VAlign::centre, Badge::Tagline::off, false },
+        { R"("kind": "text", "text": "Desc")", Badge::Kind::text, juce::Justification::centredLeft, Badge::VAlign::centre,
+          Badge::Tagline::off, false },
+        { R"("kind": "Wordmark")", Badge::Kind::none, juce::Justification::centredLeft, Badge::VAlign::centre, Badge::Tagline::off, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.keys);
+        const auto layout = parse (juce::String (R"({ "format": "qm.hw.controls/1", "badges": [ { "rect": [ 0, 0, 10, 10 ], )")
+                                   + c.keys + " } ] }");
+        ASSERT_EQ (layout.badges.size(), 1u);
+        const auto& badge = layout.badges[0];
+        EXPECT_EQ (badge.kind, c.kind);
+        EXPECT_EQ (badge.align, juce::Justification (c.align));
+        EXPECT_EQ (badge.valign, c.valign);
+        EXPECT_EQ (badge.tagline, c.tagline);
+        EXPECT_EQ (badge.textIsDesc, c.textIsDesc);
+    }
 }
 
 TEST (FaceLayout, HalfAPixelOutsideTheArtIsTolerated)
@@ -517,7 +626,7 @@ TEST (FaceLayout, ProductLayoutParsesCleanly)
         }
         if (c.kind == Kind::lamp)
         {
-            EXPECT_TRUE (c.source.startsWith ("gr:") || c.source == "param:grLimitOn");
+            EXPECT_TRUE (c.lamp.kind == Lamp::reductionOver || (c.lamp.kind == Lamp::parameterOn && c.lamp.paramId == "grLimitOn"));
         }
     }
     for (const auto* id : { "left", "right" })

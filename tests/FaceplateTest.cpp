@@ -3,6 +3,9 @@
 // controls) and the substitute panel drawn when the photograph is missing.
 
 #include "FaceRig.h"
+#include "HwFaceKnob.h"
+#include "HwFaceLamp.h"
+#include "HwFaceSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +47,24 @@ TEST (Faceplate, BuildsEveryLayoutControlInOrderOverTheArt)
     ASSERT_TRUE (rig.faceplate->hasArt());
     ASSERT_EQ (rig.faceplate->controls().size(), rig.layout.controls.size());
     for (size_t i = 0; i < rig.layout.controls.size(); ++i)
-        EXPECT_EQ (rig.faceplate->controls()[i]->controlSpec().id, rig.layout.controls[i].id);
+    {
+        auto* control = rig.faceplate->controls()[i].get();
+        const auto& spec = rig.layout.controls[i];
+        EXPECT_EQ (control->controlSpec().id, spec.id);
+        const auto ofItsKind = spec.kind == Kind::knob ? dynamic_cast<hw::FaceKnob*> (control) != nullptr
+                             : spec.kind == Kind::lamp ? dynamic_cast<hw::FaceLamp*> (control) != nullptr
+                                                       : dynamic_cast<hw::FaceSwitch*> (control) != nullptr;
+        EXPECT_TRUE (ofItsKind) << spec.id;
+    }
     for (const auto& badge : rig.faceplate->faceLayout().badges)
         EXPECT_TRUE (badge.ink == juce::Colour (0xff1e1e20) || badge.ink == juce::Colour (0xffededea)) << badge.id;
 
     auto* knob = rig.faceplate->control ("l_gain");
     ASSERT_NE (knob, nullptr);
-    EXPECT_FLOAT_EQ (knob->artScale, 1200.0f / 3200.0f);
+    EXPECT_FLOAT_EQ (knob->artScale(), 1200.0f / 3200.0f);
     EXPECT_EQ (knob->getBounds(), rig.faceplate->areaOf (knob->controlSpec()).getSmallestIntegerContainer());
     rig.setWidth (2400);
-    EXPECT_FLOAT_EQ (knob->artScale, 0.75f);
+    EXPECT_FLOAT_EQ (knob->artScale(), 0.75f);
 }
 
 TEST (Faceplate, EveryLampFollowsARealProcessorBlock)
@@ -81,7 +92,7 @@ TEST (Faceplate, EveryLampFollowsARealProcessorBlock)
         if (s.kind != Kind::lamp)
             continue;
         ++lamps;
-        const auto expected = s.source.startsWith ("gr:") ? reduction >= s.source.substring (3).getFloatValue() : true;
+        const auto expected = s.lamp.kind == hw::LampSource::Kind::reductionOver ? reduction >= s.lamp.threshold : true;
         EXPECT_EQ (control->isLit(), expected) << s.id << " at " << reduction << " dB";
         lit += control->isLit() ? 1 : 0;
     }
@@ -98,11 +109,9 @@ TEST (Faceplate, EveryLampFollowsARealProcessorBlock)
 TEST (Faceplate, PixelsShowLitLampsAndTurnedKnobsInPlace)
 {
     facerig::Rig rig;
-    hw::MeterFrame frame;
-    rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+    rig.showReduction (0.0f);
     const auto dark = rig.render();
-    frame.grDb = -20.0f;
-    rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+    rig.showReduction (-20.0f);
     const auto lit = rig.render();
     for (const auto* id : { "gr_l_0", "gr_l_12", "gr_r_6" })
     {
@@ -175,9 +184,7 @@ TEST (Faceplate, PlaceholderPanelWhenTheArtIsMissing)
     const auto knob = rig.faceplate->areaOf (*rig.layout.find ("l_threshold")).getCentre();
     EXPECT_LT (brightness (image, knob.translated (0.0f, 8.0f)), 0.35f) << "knobs drawn in code";
 
-    hw::MeterFrame frame;
-    frame.grDb = -20.0f;
-    rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+    rig.showReduction (-20.0f);
     const auto lamp = rig.faceplate->areaOf (*rig.layout.find ("gr_l_3")).getCentre();
     EXPECT_GT (brightness (rig.render(), lamp), brightness (image, lamp) + 0.2f) << "lamps light in code too";
 }

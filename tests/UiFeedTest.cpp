@@ -92,6 +92,8 @@ TEST (UiFeed, FrameQueueDropsTheNewestWhenFull)
     EXPECT_EQ (feed.frames[0].grDb, 0.0f) << "the oldest frames are kept";
     EXPECT_EQ (feed.frames[feed.frameCount - 1].grDb, static_cast<float> (1 - feed.frameCount));
     EXPECT_EQ (feed.frames[0].numSamples, 16);
+    EXPECT_EQ (feed.grDb, -2999.0f) << "the feed carries the newest reduction, dropped frame or not";
+    EXPECT_EQ (collector.collect (*taps, 48000.0, false).grDb, -2999.0f) << "and holds it while no block comes";
 }
 
 TEST (UiFeed, AudioAndEditorThreadsShareTheTapsWithoutTearing)

@@ -25,9 +25,7 @@ void dialIn (facerig::Rig& rig)
                                                        { "sideChain", 1.0f } };
     for (const auto& [id, value] : settings)
         rig.set (id, value);
-    quillmoor::hw::MeterFrame frame;
-    frame.grDb = -10.5f;
-    rig.processor.taps().tapOutput (nullptr, nullptr, 0, frame, false);
+    rig.showReduction (-10.5f);
 }
 } // namespace
 

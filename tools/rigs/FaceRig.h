@@ -73,6 +73,14 @@ struct Rig
         return image;
     }
 
+    /** One editor tick that shows this gain reduction (negative decibels) and no audio. */
+    void showReduction (float grDb)
+    {
+        hw::UiFeed feed;
+        feed.grDb = grDb;
+        faceplate->feed (feed);
+    }
+
     /** Sets a parameter to a plain value as the host would. */
     void set (const juce::String& id, float plain)
     {
@@ -82,6 +90,7 @@ struct Rig
 
     hw::UnitSpec unit;
     hw::Processor processor;
+    hw::ProcessorModel model { processor };   ///< for controls made outside the faceplate
     hw::LookAndFeel lnf;
     HostDouble host;
     hw::FaceLayout layout;

@@ -35,6 +35,7 @@ const UiFeed& FeedCollector::collect (Taps& taps, double sampleRate, bool wantSa
     feed.frameCount = static_cast<int> (frames.size());
     feed.sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     feed.dt = dt;
+    feed.grDb = taps.latestGrDb();
     feed.inMid = histories[0].data();
     feed.outMid = histories[1].data();
     feed.outSide = histories[2].data();

@@ -24,6 +24,7 @@ struct UiFeed
     const float* outSide = nullptr;
     int historyLength = 0;
     int newSamples = 0;
+    float grDb = 0.0f;   ///< the gain reduction of the newest block, held while no block comes
 };
 
 /** Drains a processor's taps into a UiFeed on the message thread. */

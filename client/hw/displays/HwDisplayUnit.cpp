@@ -131,37 +131,8 @@ DisplayUnit::~DisplayUnit() = default;
 void DisplayUnit::addOffPanelControl (const juce::String& id)
 {
     const auto* ps = processor.paramSpec (id);
-    ControlSpec spec;
-    spec.id = "advanced." + id;
-    spec.param = id;
-    spec.label = (ps == nullptr ? id : ps->shortLabel.isNotEmpty() ? ps->shortLabel : ps->name).toUpperCase();
-    const bool knob = ps == nullptr || ps->kind == ParamKind::continuous;
-    spec.kind = knob ? ControlSpec::Kind::knob : ControlSpec::Kind::lever;
-    spec.cx = spec.cy = spec.r = knob ? 15.0f : 12.0f;
-    spec.minAngle = -135.0f;
-    spec.maxAngle = 135.0f;
-    spec.positions = 2;
-    spec.defaultPosition = 0;
-    spec.onValue = -1.0f;
-    spec.refDbfs = -18.0f;
-    if (ps != nullptr && ps->kind == ParamKind::choice)
-        spec.labels = ps->choices;
-
-    auto control = std::make_unique<FaceControl> (processor, host, lnf, spec, false, ImageLoader());
-    control->keyLook = true;
-    if (ps != nullptr && ps->kind == ParamKind::choice)
-    {
-        control->pressStyle = 2;
-        control->caption = {};
-    }
-    else if (ps != nullptr && ps->kind == ParamKind::toggle)
-    {
-        control->pressStyle = 1;
-        control->caption = ps->onText.isNotEmpty() ? ps->onText : "ON";
-    }
-    control->ink = finish.getPerceivedBrightness() > 0.45f ? juce::Colours::black : juce::Colours::white;
-    control->artScale = 1.0f;
-    control->repaint();
+    const auto ink = finish.getPerceivedBrightness() > 0.45f ? juce::Colours::black : juce::Colours::white;
+    auto control = std::make_unique<StripKey> (keyModel, host, lnf, id, ps, ink);
     addAndMakeVisible (*control);
     controls.push_back (std::move (control));
     groups.add (ps != nullptr ? ps->group : juce::String());
@@ -171,7 +142,7 @@ juce::StringArray DisplayUnit::paramsOffPanel (const Processor& processor, const
 {
     juce::StringArray bound;
     for (const auto& c : layout.controls)
-        if (c.param.isNotEmpty() && ! c.param.startsWith ("view:"))
+        if (c.param.isNotEmpty())
             bound.add (c.param);
     juce::StringArray result;
     for (const auto& p : processor.unitSpec().params)
@@ -254,7 +225,7 @@ juce::StringArray DisplayUnit::pillTexts() const
 {
     juce::StringArray texts;
     for (const auto& c : controls)
-        if (c->pressStyle == 0)
+        if (c->pressStyle == StripKey::turn)
             if (auto* param = processor.parameterTree().getParameter (c->controlSpec().param))
                 texts.add (param->getCurrentValueAsText());
     return texts;
@@ -341,6 +312,12 @@ bool DisplayUnit::waitForMeasurements (int timeoutMs)
     }
 }
 
+void DisplayUnit::endIdleGestures (double nowMs)
+{
+    for (auto& key : controls)
+        key->endIdleGesture (nowMs);
+}
+
 void DisplayUnit::toggleTrace (const juce::Identifier& key)
 {
     processor.setViewProperty (key, ! static_cast<bool> (processor.getViewProperty (key, true)));
@@ -358,10 +335,7 @@ void DisplayUnit::setFinish (juce::Colour colour)
     background = {};
     const auto ink = colour.getPerceivedBrightness() > 0.45f ? juce::Colours::black : juce::Colours::white;
     for (auto& c : controls)
-    {
-        c->ink = ink;
-        c->repaint();
-    }
+        c->setInk (ink);
     repaint();
 }
 
@@ -438,10 +412,10 @@ void DisplayUnit::layoutControls()
         auto& c = *controls[i];
         const float cx = slot + s / 2.0f;
         const float top = strip.getY();
-        if (c.pressStyle == 1 || c.pressStyle == 2)
+        if (c.pressStyle != StripKey::turn)
         {
-            const float k = c.pressStyle == 1 ? std::min (52.0f, s - 8.0f)
-                                              : std::min (24.0f * static_cast<float> (std::max (2, c.controlSpec().labels.size())), s - 8.0f);
+            const float k = c.pressStyle == StripKey::toggle ? std::min (52.0f, s - 8.0f)
+                                                             : std::min (24.0f * static_cast<float> (std::max (2, c.controlSpec().labels.size())), s - 8.0f);
             const int x0 = static_cast<int> (std::floor (cx - k / 2)), x1 = static_cast<int> (std::ceil (cx + k / 2));
             const int y0 = static_cast<int> (std::floor (top + 27.0f)), y1 = static_cast<int> (std::ceil (top + 45.0f));
             c.setBounds (x0, y0, x1 - x0, y1 - y0);

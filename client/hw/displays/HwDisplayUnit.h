@@ -8,9 +8,10 @@
 
 #include "HwAnalyser.h"
 #include "HwDisplay.h"
-#include "HwFaceControl.h"
 #include "HwFaceLayout.h"
+#include "HwFaceModel.h"
 #include "HwProcessor.h"
+#include "HwStripKey.h"
 
 #include <memory>
 #include <vector>
@@ -70,6 +71,9 @@ public:
     /** Blocks until every measurement is in or the time-out passes; for off-line rendering only. */
     bool waitForMeasurements (int timeoutMs);
 
+    /** Ends the strip keys' wheel gestures that have been idle long enough; on the editor's tick. */
+    void endIdleGestures (double nowMs);
+
     /** Flips a trace's view property (missing counts as on) and repaints. */
     void toggleTrace (const juce::Identifier& key);
 
@@ -90,7 +94,7 @@ public:
     }
 
     /** The advanced strip's keys, in parameter order. */
-    const std::vector<std::unique_ptr<FaceControl>>& getStripKeys() const noexcept { return controls; }
+    const std::vector<std::unique_ptr<StripKey>>& getStripKeys() const noexcept { return controls; }
 
     /** The header's trace switches. */
     const std::vector<TraceKey>& getTraceKeys() const noexcept { return traceKeys; }
@@ -161,7 +165,8 @@ private:
     const LookAndFeel& lnf;
     Analyser& analyser;
     std::vector<std::unique_ptr<Display>> displays;      // in the unit's order
-    std::vector<std::unique_ptr<FaceControl>> controls;  // the advanced strip's keys, in parameter order
+    ProcessorModel keyModel { processor };               // what the strip's keys read and write
+    std::vector<std::unique_ptr<StripKey>> controls;     // the advanced strip's keys, in parameter order
     std::vector<Subscription> subscriptions;
     MeasureRequest current;                              // the settings of this tick, as every request starts
     juce::String captionLine;

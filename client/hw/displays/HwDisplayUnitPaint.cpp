@@ -191,7 +191,7 @@ void DisplayUnit::paintStrip (juce::Graphics& g)
     {
         const auto& c = *controls[i];
         const auto b = c.getBounds().toFloat();
-        const bool knob = c.pressStyle == 0;
+        const bool knob = c.pressStyle == StripKey::turn;
         g.setColour (ink.withAlpha (0.82f));
         g.setFont (t.font (7.6f, true).withExtraKerningFactor (0.16f));
         g.drawText (c.controlSpec().label.toUpperCase(),

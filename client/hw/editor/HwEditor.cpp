@@ -402,6 +402,9 @@ void Editor::timerCallback()
     const auto wantSamples = displayShown && displayUnit->wantsSamples();
     const auto& feed = feedCollector.collect (processor.taps(), processor.getSampleRate(), wantSamples);
     faceplate->feed (feed);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    faceplate->endIdleGestures (now);
+    displayUnit->endIdleGestures (now);
     if (displayShown)
         feedDisplays (feed);
 
@@ -537,9 +540,9 @@ juce::String Editor::valueHelp (const ParamSpec& spec) const
 juce::String Editor::tooltipFor (const ControlSpec& spec) const
 {
     const auto title = labelFor (spec);
-    if (spec.param.startsWith ("view:"))
+    if (spec.view)
     {
-        const auto k = static_cast<int> (processor.getViewProperty (spec.param.fromFirstOccurrenceOf ("view:", false, false), 0));
+        const auto k = static_cast<int> (processor.getViewProperty (*spec.view, 0));
         return juce::isPositiveAndBelow (k, spec.labels.size()) ? title + ": " + spec.labels[k] : title;
     }
     auto* parameter = processor.parameterTree().getParameter (spec.param);

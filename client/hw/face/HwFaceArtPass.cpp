@@ -48,25 +48,54 @@ void readZones (FaceLayout& layout, const juce::var& root)
             layout.zones.push_back ({ json::text (o, "id"), json::text (o, "was"), json::rectOf (o, "rect") });
 }
 
-juce::String taglineOf (const juce::var& tagline)
+using Badge = FaceLayout::Badge;
+
+// A string tagline is "auto", "true" or off; a boolean one is on or off.
+Badge::Tagline taglineOf (const juce::var& tagline)
 {
     if (tagline.isString())
-        return tagline.toString();
-    return static_cast<bool> (tagline) ? "true" : "false";
+        return tagline == "auto" ? Badge::Tagline::whenTall : tagline == "true" ? Badge::Tagline::on : Badge::Tagline::off;
+    return static_cast<bool> (tagline) ? Badge::Tagline::on : Badge::Tagline::off;
 }
 
-FaceLayout::Badge badgeOf (const juce::var& o)
+Badge::Kind badgeKindOf (const juce::String& name)
 {
-    FaceLayout::Badge b;
+    using K = Badge::Kind;
+    static const std::pair<const char*, K> kinds[] = {
+        { "wordmark", K::wordmark }, { "nameplate", K::nameplate }, { "name", K::name },     { "text", K::text },
+        { "desc", K::desc },         { "inline", K::inlineName },   { "vtext", K::vtext },   { "emblem", K::emblem },
+    };
+    for (const auto& [n, k] : kinds)
+        if (name == n)
+            return k;
+    return K::none;
+}
+
+juce::Justification alignOf (const juce::String& align)
+{
+    return align == "center" ? juce::Justification::centred
+         : align == "right"  ? juce::Justification::centredRight
+                             : juce::Justification::centredLeft;
+}
+
+Badge::VAlign valignOf (const juce::String& valign)
+{
+    return valign == "top" ? Badge::VAlign::top : valign == "bottom" ? Badge::VAlign::bottom : Badge::VAlign::centre;
+}
+
+Badge badgeOf (const juce::var& o)
+{
+    Badge b;
     b.id = json::text (o, "id");
-    b.kind = json::text (o, "kind");
-    b.align = json::text (o, "align", "left");
-    b.valign = json::text (o, "valign");
+    b.kind = badgeKindOf (json::text (o, "kind"));
+    b.align = alignOf (json::text (o, "align", "left"));
+    b.valign = valignOf (json::text (o, "valign"));
     b.text = json::text (o, "text");
+    b.textIsDesc = b.text == "desc";
     b.taglineText = json::text (o, "tagline_text");
     b.tagline = taglineOf (o["tagline"]);
     b.font = json::text (o, "font");
-    b.direction = json::text (o, "direction", "down");
+    b.direction = json::text (o, "direction", "down") == "up" ? Badge::Direction::up : Badge::Direction::down;
     b.textValue = json::text (o, "text_value");
     b.inkAuto = json::text (o, "ink") == "auto";
     b.wordmarkFrac = json::num (o, "wordmark_frac", -1.0f);
@@ -98,16 +127,12 @@ const Binding* bindingFor (const FaceLayout::Bindings& bindings, const juce::Str
     return nullptr;
 }
 
-void applyBinding (ControlSpec& c, const Binding* binding, const juce::String& fileParam)
+void applyBinding (ControlSpec& c, const Binding* binding, const juce::String& bound)
 {
+    c.bindTo (bound);
     if (binding == nullptr)
-    {
-        c.param = fileParam;
         return;
-    }
-    c.param = binding->param;
     c.invert = binding->invert;
-    c.modes = binding->modes;
     c.onValue = binding->onValue;
     c.companion = binding->companion;
     c.mirrored = binding->mirrored;
@@ -174,14 +199,14 @@ void readSwitch (ControlSpec& c, const juce::var& o, const Binding* binding)
     c.strip = json::stripOf (o["frames"]);
 }
 
-void readLamp (ControlSpec& c, const juce::var& o, const Binding* binding, const juce::String& fileParam)
+void readLamp (ControlSpec& c, const juce::var& o, const Binding* binding, const juce::String& bound, const juce::String& fileParam)
 {
     c.kind = Kind::lamp;
-    c.source = c.param == bypassId || fileParam == "power" ? juce::String ("power") : c.param;
+    c.lamp = LampSource::parse (bound == bypassId || fileParam == "power" ? juce::String ("power") : bound);
     if (o.hasProperty ("colour"))
         c.colour = inkOf (json::text (o, "colour"));
     if (binding == nullptr || ! binding->keepParam)
-        c.param = {};
+        c.bindTo ({});
     c.strip = json::stripOf (o["frames"]);
     if (c.r <= 0.0f)
         c.r = halfLargerSide (c.bounds);
@@ -207,7 +232,7 @@ void readMarks (ControlSpec& c, const juce::var& o)
     std::sort (c.marks.begin(), c.marks.end());
 }
 
-void readMeter (ControlSpec& c, const juce::var& o, const Binding* binding)
+void readMeter (ControlSpec& c, const juce::var& o, const Binding* binding, const juce::String& bound)
 {
     c.kind = Kind::vu;
     c.x = c.bounds.getX();
@@ -223,24 +248,24 @@ void readMeter (ControlSpec& c, const juce::var& o, const Binding* binding)
     readAngleDefault (c, o);
     readMarks (c, o);
     c.strip = json::stripOf (o["frames"]);
-    c.source = c.param;
-    c.param = {};
+    c.meter = MeterSource::parse (bound, binding != nullptr ? binding->modes : juce::StringArray());
+    c.bindTo ({});
     c.defaultPosition = binding != nullptr ? binding->defaultPosition : 0;
     c.bounds = {};
 }
 
 // Reads the part that depends on the file's type; false for a type this reader does not know.
 bool readByType (ControlSpec& c, const juce::String& type, const juce::var& o, const juce::var& strips,
-                 const Binding* binding, const juce::String& fileParam)
+                 const Binding* binding, const juce::String& bound, const juce::String& fileParam)
 {
     if (type == "knob")
         readKnob (c, o, strips);
     else if (type == "switch")
         readSwitch (c, o, binding);
     else if (type == "lamp")
-        readLamp (c, o, binding, fileParam);
+        readLamp (c, o, binding, bound, fileParam);
     else if (type == "meter")
-        readMeter (c, o, binding);
+        readMeter (c, o, binding, bound);
     else
         return false;
     return true;
@@ -260,8 +285,9 @@ void readControl (FaceLayout& layout, const juce::var& o, const juce::var& strip
     c.r = json::num (o, "radius", halfLargerSide (c.bounds));
 
     const auto* binding = bindingFor (bindings, c.id, fileParam);
-    applyBinding (c, binding, fileParam);
-    if (! readByType (c, type, o, strips, binding, fileParam))
+    const auto bound = binding != nullptr ? binding->param : fileParam;
+    applyBinding (c, binding, bound);
+    if (! readByType (c, type, o, strips, binding, bound, fileParam))
     {
         layout.problems.add ("control \"" + c.id + "\": unknown type \"" + type + "\"");
         return;
@@ -271,7 +297,7 @@ void readControl (FaceLayout& layout, const juce::var& o, const juce::var& strip
         c.defaultPosition = binding->defaultPosition;
 
     // Drawn but inert, like side-chain switches whose binding names no parameter.
-    c.decorative = c.param.isEmpty() && c.kind != Kind::vu && c.kind != Kind::lamp;
+    c.decorative = c.param.isEmpty() && ! c.view && c.kind != Kind::vu && c.kind != Kind::lamp;
     layout.controls.push_back (std::move (c));
 }
 } // namespace

@@ -6,8 +6,20 @@ namespace quillmoor::hw
 {
 namespace
 {
-constexpr float wheelGestureMs = 650.0f;
-constexpr float silentNeedle = -0.0685714f;   // -40 dB on the VU law: the needle's rest below the scale
+// A wheel gesture ends this long after the last wheel move: one burst, one undo step.
+constexpr double wheelGestureMs = 650.0;
+
+// A drag of this many design points at scale 0.5 (2 × scale × 250) turns a knob over its whole range;
+// horizontal travel counts a quarter, Shift a tenth. The wheel turns 0.12 of the range per unit, Shift 0.02.
+constexpr float dragRange = 250.0f;
+constexpr float smallestDragScale = 0.25f;
+constexpr float sidewaysShare = 0.25f;
+constexpr float fineShare = 0.1f;
+constexpr float wheelStep = 0.12f;
+constexpr float fineWheelStep = 0.02f;
+
+// A round control answers a little beyond its printed circle.
+constexpr float hitSlack = 1.05f;
 
 bool isRound (ControlSpec::Kind kind)
 {
@@ -28,18 +40,26 @@ bool isPopupClick (const juce::ModifierKeys& mods)
     return mods.isPopupMenu() || mods.isCtrlDown();
 }
 
-float vuLaw (float db)
+void setParameterValue (juce::RangedAudioParameter& p, float normalised)
 {
-    return (std::pow (10.0f, db / 20.0f) - 0.1f) / 1.3125f;
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (normalised);
+    p.endChangeGesture();
+}
+
+juce::Point<float> along (juce::Point<float> centre, float radius, float angle)
+{
+    return centre.getPointOnCircumference (radius, angle);
 }
 } // namespace
 
-FaceControl::FaceControl (Processor& p, FaceHost& h, const LookAndFeel& faceLook, const ControlSpec& controlSpec,
+FaceControl::FaceControl (FaceModel& m, FaceHost& h, const LookAndFeel& faceLook, const ControlSpec& controlSpec,
                           bool controlOnArt, const ImageLoader& imageLoader)
-    : processor (p), host (h), lnf (faceLook), spec (controlSpec), onArt (controlOnArt)
+    : model (m), host (h), lnf (faceLook), spec (controlSpec), onArt (controlOnArt)
 {
-    if (spec.param.isNotEmpty() && ! isViewControl())
-        parameter = processor.parameterTree().getParameter (spec.param);
+    if (spec.param.isNotEmpty())
+        parameter = model.parameter (spec.param);
+    companion = model.parameter (spec.companion);
 
     if (parameter != nullptr)
     {
@@ -56,14 +76,10 @@ FaceControl::FaceControl (Processor& p, FaceHost& h, const LookAndFeel& faceLook
     capImage = loadImage (imageLoader, spec.cap);
     stripImage = loadImage (imageLoader, spec.strip.image);
 
-    if (spec.kind == ControlSpec::Kind::vu)
-        needlePos = vuMode() == "gr" ? restValue() : positionForDb (-40.0f);
-
     setInterceptsMouseClicks (isInteractive(), false);
     if (isInteractive())
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setRepaintsOnMouseActivity (false);
-    litShown = isLit();
 }
 
 FaceControl::~FaceControl()
@@ -71,9 +87,13 @@ FaceControl::~FaceControl()
     endOpenGestures();
 }
 
+void FaceControl::setArtScale (float designPointsPerArtPixel)
+{
+    scale = designPointsPerArtPixel;
+}
+
 void FaceControl::endOpenGestures()
 {
-    stopTimer();
     if (attachment == nullptr)
         return;
     if (dragging)
@@ -84,14 +104,9 @@ void FaceControl::endOpenGestures()
     wheelGesture = false;
 }
 
-juce::Identifier FaceControl::viewName() const
-{
-    return spec.param.fromFirstOccurrenceOf ("view:", false, false);
-}
-
 int FaceControl::viewIndex() const
 {
-    return static_cast<int> (processor.getViewProperty (viewName(), spec.defaultPosition));
+    return static_cast<int> (model.viewProperty (*spec.view, spec.defaultPosition));
 }
 
 int FaceControl::steps() const
@@ -108,10 +123,10 @@ float FaceControl::position() const
         return (index & spec.bitMask) != 0 ? 1.0f : 0.0f;
     }
     if (isButton())
-        return isLit() ? 1.0f : 0.0f;
+        return buttonLit() ? 1.0f : 0.0f;
     if (parameter != nullptr)
         return spec.invert ? 1.0f - parameter->getValue() : parameter->getValue();
-    if (isViewControl())
+    if (spec.view)
     {
         const auto n = numPositions();
         return static_cast<float> (juce::jlimit (0, n - 1, viewIndex())) / static_cast<float> (juce::jmax (1, n - 1));
@@ -130,13 +145,6 @@ int FaceControl::numPositions() const
             return count;
     }
     return spec.positions >= 3 ? spec.positions : 2;
-}
-
-void FaceControl::setParameterValue (juce::RangedAudioParameter& p, float normalised)
-{
-    p.beginChangeGesture();
-    p.setValueNotifyingHost (normalised);
-    p.endChangeGesture();
 }
 
 void FaceControl::setPosition (float p, bool complete)
@@ -158,186 +166,77 @@ void FaceControl::setPosition (float p, bool complete)
             attachment->setValueAsPartOfGesture (value);
         return;
     }
-    if (isViewControl())
+    if (spec.view)
     {
-        processor.setViewProperty (viewName(), juce::roundToInt (p * static_cast<float> (numPositions() - 1)));
+        model.setViewProperty (*spec.view, juce::roundToInt (p * static_cast<float> (numPositions() - 1)));
         repaint();
         if (auto* parent = getParentComponent())
             parent->repaint();
     }
 }
 
-float FaceControl::legendDegrees (float value) const
+void FaceControl::flip()
 {
-    const auto& legend = spec.legend;
-    if (legend.empty())
-        return spec.minAngle;
-    if (value <= legend.front().first)
-        return legend.front().second;
-    if (value >= legend.back().first)
-        return legend.back().second;
-    for (size_t i = 1; i < legend.size(); ++i)
-    {
-        const auto& [v1, a1] = legend[i];
-        if (value > v1)
-            continue;
-        const auto& [v0, a0] = legend[i - 1];
-        return v1 > v0 ? a0 + (value - v0) / (v1 - v0) * (a1 - a0) : a1;
-    }
-    return legend.back().second;
+    setPosition (position() >= 0.5f ? 0.0f : 1.0f, true);
 }
 
-float FaceControl::angleFor (float p) const
+bool FaceControl::buttonLit() const
 {
-    float degrees = spec.minAngle + p * (spec.maxAngle - spec.minAngle);
-    const auto isSwitch = spec.kind == ControlSpec::Kind::selector || spec.kind == ControlSpec::Kind::lever
-                       || spec.kind == ControlSpec::Kind::toggle;
-    if (isSwitch && spec.angles.size() >= 2)
-    {
-        const auto last = static_cast<int> (spec.angles.size()) - 1;
-        degrees = spec.angles[static_cast<size_t> (juce::jlimit (0, last, juce::roundToInt (p * static_cast<float> (last))))];
-    }
-    else if (spec.kind == ControlSpec::Kind::knob && spec.legend.size() >= 2 && parameter != nullptr)
-    {
-        degrees = legendDegrees (parameter->convertFrom0to1 (spec.invert ? 1.0f - p : p));
-    }
-    else if (spec.kind == ControlSpec::Kind::knob && parameter == nullptr && spec.decorative && spec.hasAngleDefault)
-    {
-        degrees = spec.angleDefault;
-    }
-    else if (spec.kind == ControlSpec::Kind::lever)
-    {
-        const auto n = numPositions();
-        degrees = n < 2 ? 0.0f
-                        : static_cast<float> (juce::roundToInt (p * static_cast<float> (n - 1))) * 70.0f / static_cast<float> (n - 1) - 35.0f;
-    }
-    else if (spec.kind == ControlSpec::Kind::toggle)
-    {
-        degrees = p >= 0.5f ? 0.0f : 180.0f;
-    }
-    return juce::degreesToRadians (degrees);
-}
-
-int FaceControl::stripFrameFor (float p) const
-{
-    const auto& strip = spec.strip;
-    const auto last = static_cast<float> (strip.count - 1);
-    if (spec.kind == ControlSpec::Kind::selector || strip.angleFirst == strip.angleLast)
-        return juce::roundToInt (p * last);
-    float degrees = juce::radiansToDegrees (angleFor (p));
-    if (spec.kind == ControlSpec::Kind::vu)
-        degrees = spec.minAngle + needlePos * (spec.maxAngle - spec.minAngle);
-    return juce::roundToInt ((degrees - strip.angleFirst) / (strip.angleLast - strip.angleFirst) * last);
-}
-
-int FaceControl::segmentAt (float x) const
-{
-    const auto count = juce::jmax (spec.labels.size(), 1);
-    const auto width = static_cast<float> (juce::jmax (getWidth(), 1));
-    return juce::jlimit (0, count - 1, static_cast<int> (static_cast<float> (count) * x / width));
-}
-
-bool FaceControl::isPowered() const
-{
-    auto* bypass = processor.parameterTree().getParameter (bypassId);
-    return bypass != nullptr && bypass->getValue() < 0.5f;
-}
-
-float FaceControl::publishedReductionDb() const
-{
-    return processor.taps().latestGrDb();
-}
-
-bool FaceControl::lampLitBySource() const
-{
-    const auto& source = spec.source;
-    const auto gr = publishedReductionDb();
-    if (source == "power")
-        return isPowered();
-    if (source == "gr")
-        return gr < -0.5f;
-    if (source == "above")
-        return isPowered() && gr < -0.1f;
-    if (source == "below")
-        return isPowered() && gr >= -0.1f;
-    if (source.startsWith ("gr:"))
-        return isPowered() && -gr >= source.fromFirstOccurrenceOf (":", false, false).getFloatValue();
-    if (source.startsWith ("in:") || source.startsWith ("out:"))
-        return isPowered() && hasLampLevel && lampLevel >= source.fromFirstOccurrenceOf (":", false, false).getFloatValue();
-    if (source.startsWith ("param:"))
-    {
-        auto* other = processor.parameterTree().getParameter (source.fromFirstOccurrenceOf (":", false, false));
-        if (other == nullptr || ! isPowered())
-            return false;
-        const auto stepped = other->isBoolean() || other->isDiscrete();
-        return stepped ? other->getValue() >= 0.5f : other->getValue() > 0.0001f;
-    }
+    if (companion != nullptr && companion->getValue() >= 0.5f)
+        return true;
+    if (parameter != nullptr)
+        return std::abs (parameter->getValue() - spec.onValue) < 0.001f;
+    if (spec.view)
+        return viewIndex() == juce::roundToInt (spec.onValue);
     return false;
 }
 
 bool FaceControl::isLit() const
 {
-    if (spec.kind == ControlSpec::Kind::lamp)
-        return parameter != nullptr ? position() >= 0.5f : lampLitBySource();
-    if (! isButton())
-        return position() >= 0.5f;
-    if (auto* companion = processor.parameterTree().getParameter (spec.companion); companion != nullptr && companion->getValue() >= 0.5f)
-        return true;
-    if (parameter != nullptr)
-        return std::abs (parameter->getValue() - spec.onValue) < 0.001f;
-    if (isViewControl())
-        return viewIndex() == juce::roundToInt (spec.onValue);
-    return false;
+    return isButton() ? buttonLit() : position() >= 0.5f;
 }
 
 bool FaceControl::isInteractive() const
 {
-    return isRound (spec.kind) && (parameter != nullptr || isViewControl());
+    return isRound (spec.kind) && (parameter != nullptr || spec.view);
+}
+
+bool FaceControl::feed (const UiFeed&)
+{
+    return false;
 }
 
 void FaceControl::click (bool shiftHeld)
 {
     if (! isButton())
         return;
-    auto* companion = processor.parameterTree().getParameter (spec.companion);
     if (companion != nullptr && parameter != nullptr)
     {
-        auto& undo = processor.undoHistory();
-        undo.checkpoint();
-        const ScopedUndoSuppression quiet (undo);
-        if (shiftHeld)
+        model.asOneUndoStep ([this, shiftHeld]
         {
-            if (companion->getValue() != 1.0f)
-                setParameterValue (*companion, 1.0f);
-        }
-        else
-        {
+            if (shiftHeld)
+            {
+                if (companion->getValue() != 1.0f)
+                    setParameterValue (*companion, 1.0f);
+                return;
+            }
             if (std::abs (parameter->getValue() - spec.onValue) >= 0.001f)
                 setParameterValue (*parameter, spec.onValue);
             if (companion->getValue() != 0.0f)
                 setParameterValue (*companion, 0.0f);
-        }
+        });
     }
     else if (parameter != nullptr && attachment != nullptr)
     {
         attachment->setValueAsCompleteGesture (parameter->convertFrom0to1 (spec.onValue));
     }
-    else if (isViewControl())
+    else if (spec.view)
     {
-        processor.setViewProperty (viewName(), juce::roundToInt (spec.onValue));
+        model.setViewProperty (*spec.view, juce::roundToInt (spec.onValue));
     }
     repaint();
     if (auto* parent = getParentComponent())
         parent->repaint();
-}
-
-void FaceControl::stepDetent (bool up)
-{
-    const auto n = numPositions();
-    const auto detent = juce::roundToInt (position() * static_cast<float> (n - 1));
-    const auto next = juce::jlimit (0, n - 1, detent + (up ? 1 : -1));
-    if (next != detent)
-        setPosition (static_cast<float> (next) / static_cast<float> (n - 1), true);
 }
 
 void FaceControl::mouseDown (const juce::MouseEvent& e)
@@ -354,42 +253,19 @@ void FaceControl::mouseDown (const juce::MouseEvent& e)
             host.learnClicked (spec);
         return;
     }
-    if (spec.kind == ControlSpec::Kind::knob && pressStyle == 0)
-    {
-        if (attachment != nullptr)
-        {
-            dragStartValue = position();
-            dragStart = e.position;
-            dragging = true;
-            attachment->beginGesture();
-        }
+    press (e);
+}
+
+void FaceControl::press (const juce::MouseEvent&) {}
+
+void FaceControl::beginTurn (const juce::MouseEvent& e)
+{
+    if (attachment == nullptr)
         return;
-    }
-    if (isButton())
-    {
-        click (e.mods.isShiftDown());
-        return;
-    }
-    if (pressStyle == 1 || spec.kind == ControlSpec::Kind::toggle || spec.kind == ControlSpec::Kind::lamp)
-    {
-        setPosition (position() >= 0.5f ? 0.0f : 1.0f, true);
-        return;
-    }
-    const auto n = numPositions();
-    if (pressStyle == 2)
-    {
-        const auto segment = segmentAt (e.position.x);
-        if (n >= 2 && segment != juce::roundToInt (position() * static_cast<float> (n - 1)))
-            setPosition (static_cast<float> (segment) / static_cast<float> (n - 1), true);
-        return;
-    }
-    if (spec.kind == ControlSpec::Kind::selector || spec.kind == ControlSpec::Kind::lever)
-    {
-        if (n == 2)
-            setPosition (position() >= 0.5f ? 0.0f : 1.0f, true);
-        else
-            stepDetent (e.position.x >= static_cast<float> (getWidth()) * 0.5f);
-    }
+    dragStartValue = position();
+    dragStart = e.position;
+    dragging = true;
+    attachment->beginGesture();
 }
 
 void FaceControl::mouseDrag (const juce::MouseEvent& e)
@@ -397,11 +273,12 @@ void FaceControl::mouseDrag (const juce::MouseEvent& e)
     if (! dragging || attachment == nullptr)
         return;
     const auto fine = e.mods.isShiftDown();
-    const auto travel = (e.position.x - dragStart.x) * 0.25f + (dragStart.y - e.position.y);
-    const auto range = juce::jmax (2.0f * artScale, 0.25f) * 250.0f;
-    auto p = dragStartValue + travel / range * (fine ? 0.1f : 1.0f);
+    const auto travel = (e.position.x - dragStart.x) * sidewaysShare + (dragStart.y - e.position.y);
+    const auto range = juce::jmax (2.0f * scale, smallestDragScale) * dragRange;
+    auto p = dragStartValue + travel / range * (fine ? fineShare : 1.0f);
     if (fine)
     {
+        // Fine moves accumulate from where the pointer is, not from where the drag began.
         p = juce::jlimit (0.0f, 1.0f, p);
         dragStartValue = p;
         dragStart = e.position;
@@ -418,7 +295,7 @@ void FaceControl::mouseUp (const juce::MouseEvent&)
 
 void FaceControl::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (isPopupClick (e.mods) || host.isLearnMode() || spec.kind != ControlSpec::Kind::knob || parameter == nullptr)
+    if (isPopupClick (e.mods) || host.isLearnMode() || ! turns() || parameter == nullptr)
         return;
     const auto normalised = parameter->getDefaultValue();
     setPosition (spec.invert ? 1.0f - normalised : normalised, ! dragging);
@@ -426,7 +303,7 @@ void FaceControl::mouseDoubleClick (const juce::MouseEvent& e)
 
 void FaceControl::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (spec.kind != ControlSpec::Kind::knob || attachment == nullptr || host.isLearnMode())
+    if (! turns() || attachment == nullptr || host.isLearnMode())
         return;
     auto delta = std::abs (wheel.deltaY) > std::abs (wheel.deltaX) ? wheel.deltaY : -wheel.deltaX;
     if (delta == 0.0f)
@@ -439,14 +316,15 @@ void FaceControl::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
         wheelGesture = true;
     }
     const auto fine = e.mods.isShiftDown();
-    setPosition (position() + delta * (fine ? 0.02f : 0.12f), false);
-    startTimer (static_cast<int> (wheelGestureMs));
+    setPosition (position() + delta * (fine ? fineWheelStep : wheelStep), false);
+    lastWheelMs = juce::Time::getMillisecondCounterHiRes();
 }
 
-void FaceControl::timerCallback()
+void FaceControl::endIdleGesture (double nowMs)
 {
-    stopTimer();
-    if (wheelGesture && attachment != nullptr)
+    if (! wheelGesture || nowMs - lastWheelMs < wheelGestureMs)
+        return;
+    if (attachment != nullptr)
         attachment->endGesture();
     wheelGesture = false;
 }
@@ -464,152 +342,105 @@ void FaceControl::mouseEnter (const juce::MouseEvent&)
 juce::Point<float> FaceControl::roundCentre() const
 {
     const auto origin = spec.extent().getTopLeft();
-    return (juce::Point<float> (spec.cx, spec.cy) - origin) * artScale;
+    return (juce::Point<float> (spec.cx, spec.cy) - origin) * scale;
 }
 
 float FaceControl::roundRadius() const
 {
-    return spec.r > 0.0f ? spec.r * artScale : static_cast<float> (juce::jmin (getWidth(), getHeight())) * 0.5f;
+    return spec.r > 0.0f ? spec.r * scale : static_cast<float> (juce::jmin (getWidth(), getHeight())) * 0.5f;
 }
 
 bool FaceControl::hitTest (int x, int y)
 {
-    if (spec.kind == ControlSpec::Kind::vu || spec.kind == ControlSpec::Kind::display)
+    if (parameter == nullptr && ! spec.view)
         return false;
-    if (parameter == nullptr && ! isViewControl())
-        return false;
-    if (pressStyle != 0)
-        return true;
     if (spec.kind != ControlSpec::Kind::knob && ! spec.bounds.isEmpty())
         return true;
     const auto point = juce::Point<float> (static_cast<float> (x), static_cast<float> (y));
-    return point.getDistanceFrom (roundCentre()) <= 1.05f * roundRadius();
+    return point.getDistanceFrom (roundCentre()) <= hitSlack * roundRadius();
 }
 
-float FaceControl::positionForDb (float db) const
+float FaceControl::sweepDegrees (float p) const
 {
-    const auto& marks = spec.marks;
-    if (marks.size() < 2 || spec.minAngle == spec.maxAngle)
-        return vuLaw (db);
-    size_t i = 1;
-    while (i + 1 < marks.size() && db > marks[i].first)
-        ++i;
-    const auto& [v0, a0] = marks[i - 1];
-    const auto& [v1, a1] = marks[i];
-    const auto angle = v1 != v0 ? a0 + (db - v0) / (v1 - v0) * (a1 - a0) : a1;
-    return (angle - spec.minAngle) / (spec.maxAngle - spec.minAngle);
+    return spec.minAngle + p * (spec.maxAngle - spec.minAngle);
 }
 
-float FaceControl::restValue() const
+float FaceControl::angleFor (float p) const
 {
-    // The printed resting angle is in degrees; the needle moves in fractions of its sweep.
-    if (spec.hasAngleDefault && spec.maxAngle != spec.minAngle)
-        return (spec.angleDefault - spec.minAngle) / (spec.maxAngle - spec.minAngle);
-    if (spec.marks.size() >= 2)
-        return positionForDb (0.0f);
-    return vuLaw (0.0f);
+    return juce::degreesToRadians (sweepDegrees (p));
 }
 
-juce::String FaceControl::vuMode() const
+int FaceControl::frameForDegrees (float degrees) const
 {
-    if (! spec.source.startsWith ("view:"))
-        return spec.source;
-    const auto k = static_cast<int> (processor.getViewProperty (spec.source.fromFirstOccurrenceOf ("view:", false, false),
-                                                                spec.defaultPosition));
-    return juce::isPositiveAndBelow (k, spec.modes.size()) ? spec.modes[k] : juce::String ("gr");
+    const auto& strip = spec.strip;
+    return juce::roundToInt ((degrees - strip.angleFirst) / (strip.angleLast - strip.angleFirst) * static_cast<float> (strip.count - 1));
 }
 
-float FaceControl::vuDeflectionTarget (const UiFeed& feed) const
+bool FaceControl::paintFrame (juce::Graphics& g, int index) const
 {
-    const auto mode = vuMode();
-    const auto silent = spec.marks.size() >= 2 ? positionForDb (-40.0f) : silentNeedle;
-    if (mode == "gr")
-    {
-        bool any = false;
-        float smallest = 0.0f;
-        for (int i = 0; i < feed.frameCount; ++i)
-        {
-            if (feed.frames[i].bypassed)
-                continue;
-            smallest = any ? juce::jmin (smallest, feed.frames[i].grDb) : feed.frames[i].grDb;
-            any = true;
-        }
-        if (! any)
-            return restValue();
-        if (! spec.marks.empty() && spec.marks.front().first >= 0.0f)
-            smallest = -smallest;
-        return positionForDb (smallest);
-    }
-    if (mode == "off" || feed.frameCount <= 0)
-        return silent;
-    double weighted = 0.0, samples = 0.0;
-    for (int i = 0; i < feed.frameCount; ++i)
-    {
-        const auto& frame = feed.frames[i];
-        weighted += static_cast<double> (mode == "in" ? frame.inMeanSquare : frame.outMeanSquare) * frame.numSamples;
-        samples += frame.numSamples;
-    }
-    if (samples <= 0.0)
-        return silent;
-    const auto level = juce::jmax (-120.0f, static_cast<float> (10.0 * std::log10 (juce::jmax (weighted / samples, 1.0e-30))));
-    const auto offset = mode.startsWith ("out+") ? juce::jmax (mode.substring (4).getFloatValue() - 4.0f, 0.0f) : 0.0f;
-    return positionForDb (level - spec.refDbfs - offset);
-}
-
-void FaceControl::stepNeedle (float target, float dt)
-{
-    dt = juce::jlimit (0.0f, 0.25f, dt);
-    const auto n = juce::jmax (1, static_cast<int> (std::ceil (dt / 0.002f)));
-    const auto h = dt / static_cast<float> (n);
-    for (int i = 0; i < n; ++i)
-    {
-        needleVelocity += h * (174.0998f * (target - needlePos) - 21.375397f * needleVelocity);
-        needlePos += h * needleVelocity;
-        if (needlePos < -0.03f)
-        {
-            needlePos = -0.03f;
-            needleVelocity = juce::jmax (needleVelocity, 0.0f);
-        }
-        else if (needlePos > 1.08f)
-        {
-            needlePos = 1.08f;
-            needleVelocity = juce::jmin (needleVelocity, 0.0f);
-        }
-    }
-}
-
-bool FaceControl::feed (const UiFeed& uiFeed)
-{
-    if (spec.kind == ControlSpec::Kind::vu)
-    {
-        stepNeedle (vuDeflectionTarget (uiFeed), uiFeed.dt);
-        repaint();
-        return true;
-    }
-    if (spec.kind != ControlSpec::Kind::lamp)
+    const auto& strip = spec.strip;
+    if (! stripImage.isValid() || ! strip.isUsable())
         return false;
-
-    const auto isIn = spec.source.startsWith ("in:");
-    if (isIn || spec.source.startsWith ("out:"))
-    {
-        float peak = 0.0f;
-        for (int i = 0; i < uiFeed.frameCount; ++i)
-            peak = juce::jmax (peak, isIn ? uiFeed.frames[i].inPeak : uiFeed.frames[i].outPeak);
-        lampLevel = juce::jmax (-120.0f, juce::Decibels::gainToDecibels (peak, -120.0f));
-        hasLampLevel = true;
-        repaint();
-        litShown = isLit();
-        return true;
-    }
-
-    // Gain-reduction, parameter and power lamps change with the metering and
-    // the bypass, not only with their own parameter: look at every tick.
-    const auto lit = isLit();
-    if (lit == litShown)
-        return false;
-    litShown = lit;
-    repaint();
+    index = juce::jlimit (0, strip.count - 1, index);
+    const auto frameW = strip.horizontal ? stripImage.getWidth() / strip.count : stripImage.getWidth();
+    const auto frameH = strip.horizontal ? stripImage.getHeight() : stripImage.getHeight() / strip.count;
+    const auto sx = strip.horizontal ? index * frameW : 0;
+    const auto sy = strip.horizontal ? 0 : index * frameH;
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (stripImage, 0, 0, getWidth(), getHeight(), sx, sy, frameW, frameH);
     return true;
+}
+
+void FaceControl::paintRotary (juce::Graphics& g, float p, int stripFrame)
+{
+    if (paintFrame (g, stripFrame))
+        return;
+
+    if (filmstripImage.isValid())
+    {
+        // The older dialect's film strips: frames along the image's long side, as many as it says or fit.
+        const auto longSide = juce::jmax (filmstripImage.getWidth(), filmstripImage.getHeight());
+        const auto shortSide = juce::jmax (1, juce::jmin (filmstripImage.getWidth(), filmstripImage.getHeight()));
+        const auto count = spec.frames > 0 ? spec.frames : juce::jmax (2, longSide / shortSide);
+        const auto vertical = filmstripImage.getHeight() >= filmstripImage.getWidth();
+        const auto frameW = vertical ? filmstripImage.getWidth() : filmstripImage.getWidth() / count;
+        const auto frameH = vertical ? filmstripImage.getHeight() / count : filmstripImage.getHeight();
+        const auto index = juce::roundToInt (p * static_cast<float> (count - 1));
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (filmstripImage, 0, 0, getWidth(), getHeight(), vertical ? 0 : index * frameW,
+                     vertical ? index * frameH : 0, frameW, frameH);
+        return;
+    }
+
+    const auto centre = roundCentre();
+    const auto radius = roundRadius();
+    const auto angle = angleFor (p);
+    if (capImage.isValid())
+    {
+        const auto size = 2.0f * radius;
+        const auto transform = juce::AffineTransform::scale (size / static_cast<float> (capImage.getWidth()),
+                                                             size / static_cast<float> (capImage.getHeight()))
+                                   .translated (-radius, -radius)
+                                   .rotated (angle)
+                                   .translated (centre.x, centre.y);
+        g.drawImageTransformed (capImage, transform);
+        return;
+    }
+    paintKnobBody (g, lnf.theme, centre, radius, angle);
+}
+
+void paintKnobBody (juce::Graphics& g, const Theme& theme, juce::Point<float> centre, float radius, float angle)
+{
+    const auto body = 0.86f * radius;
+    g.setColour (theme.knobCap.brighter (0.25f));
+    g.fillEllipse (juce::Rectangle<float> (2.0f * body, 2.0f * body).withCentre (centre));
+    const auto cap = juce::Rectangle<float> (1.36f * radius, 1.36f * radius).withCentre (centre);
+    g.setGradientFill (juce::ColourGradient::vertical (theme.knobCap.brighter (0.35f), cap.getY(), theme.knobCap, cap.getBottom()));
+    g.fillEllipse (cap);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.drawEllipse (cap, 1.0f);
+    g.setColour (theme.knobPointer);
+    g.drawLine ({ along (centre, 0.25f * body, angle), along (centre, 0.97f * body, angle) }, juce::jmax (2.0f, 0.07f * radius));
 }
 
 } // namespace quillmoor::hw

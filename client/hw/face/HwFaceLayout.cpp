@@ -59,14 +59,16 @@ void readOlderSettings (ControlSpec& c, const juce::var& o)
 {
     c.filmstrip = json::text (o, "filmstrip");
     c.cap = json::text (o, "cap");
-    c.source = json::text (o, "source");
     c.frames = json::whole (o, "frames", 0);
     c.positions = json::whole (o, "positions", 2);
     c.invert = static_cast<bool> (o.getProperty ("invert", false));
     c.defaultPosition = json::whole (o, "default", 0);
     c.angles = json::numbersOf (o, "angles");
     c.labels = json::stringsOf (o, "labels");
-    c.modes = json::stringsOf (o, "modes");
+    if (c.kind == Kind::lamp)
+        c.lamp = LampSource::parse (json::text (o, "source"));
+    if (c.kind == Kind::vu)
+        c.meter = MeterSource::parse (json::text (o, "source"), json::stringsOf (o, "modes"));
     if (c.angles.size() > 1)
         c.positions = static_cast<int> (c.angles.size());
 }
@@ -77,7 +79,7 @@ void readOlderControls (FaceLayout& layout, const juce::Array<juce::var>& contro
     {
         ControlSpec c;
         c.id = json::text (o, "id");
-        c.param = json::text (o, "param");
+        c.bindTo (json::text (o, "param"));
         c.label = json::text (o, "label");
         const auto type = json::text (o, "type");
         if (! kindFromName (type, c.kind))
@@ -133,6 +135,12 @@ juce::Rectangle<float> ControlSpec::extent() const
     if (kind == Kind::vu || kind == Kind::display)
         return { x, y, w, h };
     return { cx - r, cy - r, 2.0f * r, 2.0f * r };
+}
+
+void ControlSpec::bindTo (const juce::String& text)
+{
+    view = viewBindingOf (text);
+    param = view ? juce::String() : text;
 }
 
 FaceLayout FaceLayout::parse (const juce::String& text, const juce::StringArray& paramIds, const Bindings& bindings)

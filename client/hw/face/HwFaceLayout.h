@@ -5,6 +5,7 @@
 // Read once from the unit's controls.json, merged with the unit's bindings
 // and checked, so that authoring errors come back as readable sentences.
 
+#include "HwFaceSources.h"
 #include "HwUnitSpec.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -49,7 +50,8 @@ struct ControlSpec
     };
 
     juce::String id;                                ///< unique name of the control
-    juce::String param;                             ///< parameter id, or "view:" + a view property
+    juce::String param;                             ///< parameter id; empty when the control moves none or a view property
+    std::optional<juce::Identifier> view;           ///< the view property a "view:NAME" binding moves
     juce::String label;                             ///< human name
     Kind kind = Kind::knob;
     float cx = 0.0f, cy = 0.0f, r = 0.0f;           ///< centre and radius in art pixels
@@ -68,8 +70,8 @@ struct ControlSpec
     bool mirrored = false;                          ///< carried from the binding
     int bitMask = 0;                                ///< bits of a stepped parameter this switch sets and clears
     float pivotX = 0.0f, pivotY = 0.0f, needle = 0.0f;  ///< meter needle pivot and length
-    juce::String source;                            ///< what a lamp or meter shows
-    juce::StringArray modes;                        ///< meter sources selectable by a view property
+    LampSource lamp;                                ///< what lights a lamp
+    MeterSource meter;                              ///< what a meter shows
     float refDbfs = -18.0f;                         ///< meter reference level (older dialect)
     juce::Colour colour;                            ///< lamp colour
     Strip strip;                                    ///< the film strip that draws the control
@@ -81,6 +83,9 @@ struct ControlSpec
 
     /** The box the control covers on the art: its strip, else its bounds, else its box or circle. */
     juce::Rectangle<float> extent() const;
+
+    /** Binds the control to what a layout or binding names: a parameter id, or "view:NAME" for a view property. */
+    void bindTo (const juce::String& text);
 };
 
 /** The parsed face layout of a unit, with every complaint about it. */
@@ -100,15 +105,53 @@ struct FaceLayout
     /** A brand badge drawn over a zone; -1 marks a fraction that the file does not give. */
     struct Badge
     {
+        /** What the badge draws; none for a kind this reader does not know. */
+        enum class Kind
+        {
+            none,
+            wordmark,
+            nameplate,
+            name,
+            text,
+            desc,
+            inlineName,   ///< "inline": name and tagline on one line
+            vtext,
+            emblem
+        };
+
+        /** Whether a name carries the tagline under it; whenTall: when the badge is 28 or more high. */
+        enum class Tagline
+        {
+            off,
+            on,
+            whenTall
+        };
+
+        /** Where the badge's pieces sit in its height. */
+        enum class VAlign
+        {
+            centre,
+            top,
+            bottom
+        };
+
+        /** Which way a vertical text reads. */
+        enum class Direction
+        {
+            down,
+            up
+        };
+
         juce::String id;
-        juce::String kind;
-        juce::String align = "left";
-        juce::String valign;
+        Kind kind = Kind::none;
+        juce::Justification align = juce::Justification::centredLeft;   ///< centred-left, centred or centred-right
+        VAlign valign = VAlign::centre;
         juce::String text;
+        bool textIsDesc = false;      ///< "text" is "desc": a vtext badge prints the description (or textValue)
         juce::String taglineText;
-        juce::String tagline = "false";
+        Tagline tagline = Tagline::off;
         juce::String font;
-        juce::String direction;
+        Direction direction = Direction::down;
         juce::String textValue;
         bool inkAuto = false;
         float wordmarkFrac = -1.0f;

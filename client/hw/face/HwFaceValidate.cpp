@@ -55,12 +55,12 @@ bool liesOutside (const ControlSpec& c, float artWidth, float artHeight)
 
 bool namesNoParam (const ControlSpec& c)
 {
-    return movesAParameter (c.kind) && c.param.isEmpty() && ! c.decorative;
+    return movesAParameter (c.kind) && c.param.isEmpty() && ! c.view && ! c.decorative;
 }
 
 bool namesUnknownParam (const ControlSpec& c, const juce::StringArray& paramIds)
 {
-    return c.param.isNotEmpty() && ! c.param.startsWith ("view:") && ! paramIds.contains (c.param);
+    return c.param.isNotEmpty() && ! paramIds.contains (c.param);
 }
 
 bool hasTooFewPositions (const ControlSpec& c)
@@ -70,7 +70,7 @@ bool hasTooFewPositions (const ControlSpec& c)
 
 bool isMeterWithoutSource (const ControlSpec& c)
 {
-    return c.kind == Kind::vu && c.source.isEmpty();
+    return c.kind == Kind::vu && ! c.meter.isBound;
 }
 
 bool artHasSize (const FaceLayout& layout)

@@ -1,6 +1,10 @@
 #include "HwFaceplate.h"
 
 #include "HwBrand.h"
+#include "HwFaceKnob.h"
+#include "HwFaceLamp.h"
+#include "HwFaceMeter.h"
+#include "HwFaceSwitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +33,23 @@ T medianOf (std::vector<T>& values, Less less)
 }
 } // namespace
 
+std::unique_ptr<FaceControl> makeFaceControl (FaceModel& model, FaceHost& host, const LookAndFeel& lnf, const ControlSpec& spec,
+                                              bool onArt, const ImageLoader& imageLoader)
+{
+    using Kind = ControlSpec::Kind;
+    switch (spec.kind)
+    {
+        case Kind::knob:     return std::make_unique<FaceKnob> (model, host, lnf, spec, onArt, imageLoader);
+        case Kind::selector:
+        case Kind::lever:
+        case Kind::toggle:   return std::make_unique<FaceSwitch> (model, host, lnf, spec, onArt, imageLoader);
+        case Kind::lamp:     return std::make_unique<FaceLamp> (model, host, lnf, spec, onArt, imageLoader);
+        case Kind::vu:       return std::make_unique<FaceMeter> (model, host, lnf, spec, onArt, imageLoader);
+        case Kind::display:  return nullptr;
+    }
+    return nullptr;
+}
+
 Faceplate::Faceplate (Processor& p, FaceHost& h, const LookAndFeel& faceLook, const FaceSpec& face, const FaceLayout& faceLayout)
     : processor (p), host (h), lnf (faceLook), layout (faceLayout)
 {
@@ -38,13 +59,14 @@ Faceplate::Faceplate (Processor& p, FaceHost& h, const LookAndFeel& faceLook, co
 
     for (const auto& spec : layout.controls)
     {
-        if (spec.kind == ControlSpec::Kind::display)
+        auto control = makeFaceControl (controlModel, host, lnf, spec, artImage.isValid(), face.image);
+        if (control == nullptr)
             continue;
-        auto control = std::make_unique<FaceControl> (processor, host, lnf, spec, artImage.isValid(), face.image);
+        if (auto* meter = dynamic_cast<FaceMeter*> (control.get()))
+            attachMeterFace (*meter);
         addAndMakeVisible (*control);
         faceControls.push_back (std::move (control));
     }
-    attachMeterFaces();
 }
 
 Faceplate::~Faceplate()
@@ -76,26 +98,17 @@ void Faceplate::resolveBadgeInks()
     }
 }
 
-void Faceplate::attachMeterFaces()
+void Faceplate::attachMeterFace (FaceMeter& meter)
 {
-    for (auto& control : faceControls)
+    const auto extent = meter.controlSpec().extent();
+    for (const auto& zone : layout.zones)
     {
-        const auto& spec = control->controlSpec();
-        if (spec.kind != ControlSpec::Kind::vu)
+        if (zone.id != "meter_face" || zone.rect.isEmpty() || extent.isEmpty() || ! zone.rect.intersects (extent))
             continue;
-        const auto extent = spec.extent();
-        for (const auto& zone : layout.zones)
-        {
-            if (zone.id != "meter_face" || zone.rect.isEmpty() || extent.isEmpty() || ! zone.rect.intersects (extent))
-                continue;
-            const auto hasBadge = std::any_of (layout.badges.begin(), layout.badges.end(),
-                                               [&] (const auto& badge) { return badge.id == zone.id; });
-            if (hasBadge)
-            {
-                control->faceImage = brandWordmarkInk();
-                control->faceRect = zone.rect;
-            }
-        }
+        const auto hasBadge = std::any_of (layout.badges.begin(), layout.badges.end(),
+                                           [&] (const auto& badge) { return badge.id == zone.id; });
+        if (hasBadge)
+            meter.setFace (brandWordmarkInk(), zone.rect);
     }
 }
 
@@ -114,7 +127,7 @@ void Faceplate::resized()
     const auto e = scaleFactor();
     for (auto& control : faceControls)
     {
-        control->artScale = e;
+        control->setArtScale (e);
         control->setBounds (areaOf (control->controlSpec()).getSmallestIntegerContainer());
     }
 }
@@ -123,6 +136,12 @@ void Faceplate::feed (const UiFeed& uiFeed)
 {
     for (auto& control : faceControls)
         control->feed (uiFeed);
+}
+
+void Faceplate::endIdleGestures (double nowMs)
+{
+    for (auto& control : faceControls)
+        control->endIdleGesture (nowMs);
 }
 
 FaceControl* Faceplate::control (const juce::String& id) const
@@ -196,14 +215,13 @@ constexpr float ringOutset = 5.0f;
 constexpr float haloWidth = 7.0f;
 } // namespace
 
-void repaintArmedRings (const std::vector<std::unique_ptr<FaceControl>>& controls, const juce::String& armed)
+void repaintArmedRing (const FaceControl& control, const juce::String& armed)
 {
     if (armed.isEmpty())
         return;
-    for (const auto& control : controls)
-        if (auto* parameter = control->boundParameter(); parameter != nullptr && parameter->getParameterID() == armed)
-            if (auto* parent = control->getParentComponent())
-                parent->repaint (control->getBounds().expanded (juce::roundToInt (std::ceil (ringOutset + haloWidth / 2.0f))));
+    if (auto* parameter = control.boundParameter(); parameter != nullptr && parameter->getParameterID() == armed)
+        if (auto* parent = control.getParentComponent())
+            parent->repaint (control.getBounds().expanded (juce::roundToInt (std::ceil (ringOutset + haloWidth / 2.0f))));
 }
 
 void paintLearnMarks (juce::Graphics& g, const std::vector<FaceControl*>& controls, const FaceHost& host, const Theme& theme)

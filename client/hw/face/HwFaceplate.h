@@ -6,12 +6,16 @@
 // Without the photograph it paints a complete substitute panel in code.
 
 #include "HwFaceControl.h"
+#include "HwFaceModel.h"
+#include "HwProcessor.h"
 
 #include <memory>
 #include <vector>
 
 namespace quillmoor::hw
 {
+
+class FaceMeter;
 
 /** The photographed front panel with its live controls. */
 class Faceplate : public juce::Component
@@ -29,6 +33,9 @@ public:
 
     /** Hands the editor's metering to every control, in order. */
     void feed (const UiFeed& uiFeed);
+
+    /** On the editor's tick: ends the wheel gestures idle for 650 ms at nowMs (see FaceControl::endIdleGesture). */
+    void endIdleGestures (double nowMs);
 
     /** The first control with that id, or nullptr. */
     FaceControl* control (const juce::String& id) const;
@@ -57,13 +64,14 @@ public:
 private:
     float scaleFactor() const;
     void resolveBadgeInks();
-    void attachMeterFaces();
+    void attachMeterFace (FaceMeter& meter);
     void paintBrand (juce::Graphics& g);
     void paintZones (juce::Graphics& g);
     void paintPlaceholder (juce::Graphics& g);
     void paintCaptions (juce::Graphics& g);
 
     Processor& processor;
+    ProcessorModel controlModel { processor };
     FaceHost& host;
     const LookAndFeel& lnf;
     FaceLayout layout;
@@ -73,6 +81,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
 };
 
+/** Makes the control of a layout entry's kind; nullptr for a display, which the faceplate does not draw. */
+std::unique_ptr<FaceControl> makeFaceControl (FaceModel& model, FaceHost& host, const LookAndFeel& lnf, const ControlSpec& spec,
+                                              bool onArt, const ImageLoader& imageLoader);
+
 /** Draws one brand badge into rect (component coordinates). */
 void paintBadge (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectangle<float> rect, const Theme& theme,
                  const juce::String& shortName, const juce::String& description);
@@ -80,8 +92,16 @@ void paintBadge (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectan
 /** Draws the MIDI learn marks (dashed rings, the armed control's pulsing double ring) over controls. */
 void paintLearnMarks (juce::Graphics& g, const std::vector<FaceControl*>& controls, const FaceHost& host, const Theme& theme);
 
-/** Repaints, in its parent, the ring of each control bound to the armed parameter: between changes
-    of the learn state, its pulse is the only learn mark that moves. */
-void repaintArmedRings (const std::vector<std::unique_ptr<FaceControl>>& controls, const juce::String& armed);
+/** Repaints, in its parent, the ring of a control when it is bound to the armed parameter: between
+    changes of the learn state, its pulse is the only learn mark that moves. */
+void repaintArmedRing (const FaceControl& control, const juce::String& armed);
+
+/** repaintArmedRing for each of a list of controls (the faceplate's, or the advanced strip's keys). */
+template <typename Control>
+void repaintArmedRings (const std::vector<std::unique_ptr<Control>>& controls, const juce::String& armed)
+{
+    for (const auto& control : controls)
+        repaintArmedRing (*control, armed);
+}
 
 } // namespace quillmoor::hw

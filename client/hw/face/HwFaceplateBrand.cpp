@@ -56,11 +56,12 @@ Piece textPiece (const Theme& theme, juce::Colour ink, const juce::String& text,
 void paintVerticalText (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectangle<float> rect, const Theme& theme,
                         const juce::String& shortName, const juce::String& description)
 {
-    auto text = badge.text == "desc" ? (badge.textValue.isNotEmpty() ? badge.textValue : description) : shortName;
+    auto text = badge.textIsDesc ? (badge.textValue.isNotEmpty() ? badge.textValue : description) : shortName;
     const auto size = juce::jmin (given (badge.textFrac, 0.42f) * rect.getWidth(), 26.0f);
     const auto centre = rect.getCentre();
     const juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi * (badge.direction == "up" ? -1.0f : 1.0f),
+    const auto up = badge.direction == FaceLayout::Badge::Direction::up;
+    g.addTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi * (up ? -1.0f : 1.0f),
                                                      centre.x, centre.y));
     g.setColour (badge.ink.withMultipliedAlpha (given (badge.opacity, 0.9f)));
     g.setFont (badgeFont (theme, size, true, given (badge.spacing, 0.18f)));
@@ -98,23 +99,23 @@ void drawImageFitted (juce::Graphics& g, const juce::Image& image, juce::Rectang
 void paintBadge (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectangle<float> rect, const Theme& theme,
                  const juce::String& shortName, const juce::String& description)
 {
+    using Kind = FaceLayout::Badge::Kind;
+    using Tagline = FaceLayout::Badge::Tagline;
     const auto h = rect.getHeight();
-    const auto tagline = badge.tagline == "auto" ? h >= 28.0f : badge.tagline == "true";
-    const auto j = badge.align == "center" ? juce::Justification::centred
-                 : badge.align == "right"  ? juce::Justification::centredRight
-                                           : juce::Justification::centredLeft;
-    const auto& kind = badge.kind;
+    const auto tagline = badge.tagline == Tagline::whenTall ? h >= 28.0f : badge.tagline == Tagline::on;
+    const auto j = badge.align;
+    const auto kind = badge.kind;
     const auto ink = badge.ink;
 
-    if (kind == "vtext")
+    if (kind == Kind::vtext)
         return paintVerticalText (g, badge, rect, theme, shortName, description);
-    if (kind == "emblem")
+    if (kind == Kind::emblem)
         return paintEmblem (g, rect);
 
     std::vector<Piece> pieces;
-    if (kind == "wordmark" || kind == "nameplate")
+    if (kind == Kind::wordmark || kind == Kind::nameplate)
     {
-        const auto height = juce::jmin (given (badge.wordmarkFrac, kind == "nameplate" ? 0.16f : 0.6f) * h, 13.0f);
+        const auto height = juce::jmin (given (badge.wordmarkFrac, kind == Kind::nameplate ? 0.16f : 0.6f) * h, 13.0f);
         const auto opacity = given (badge.opacity, 0.86f);
         pieces.push_back ({ height, 0.0f, [=] (juce::Graphics& gg, juce::Rectangle<float> r)
                             {
@@ -123,13 +124,13 @@ void paintBadge (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectan
                                 gg.setOpacity (1.0f);
                             } });
     }
-    if (kind == "nameplate" || kind == "name")
+    if (kind == Kind::nameplate || kind == Kind::name)
     {
-        const auto fallback = kind == "nameplate" ? 0.3f : (tagline ? 0.34f : 0.8f);
+        const auto fallback = kind == Kind::nameplate ? 0.3f : (tagline ? 0.34f : 0.8f);
         const auto size = juce::jmin (given (badge.nameFrac, fallback) * h, 26.0f);
         const auto alpha = given (badge.opacity, 0.9f);
         pieces.push_back (textPiece (theme, ink, shortName.toUpperCase(), size, true, given (badge.spacing, 0.08f), alpha,
-                                     kind == "nameplate" ? 0.11f * h : 0.0f, j));
+                                     kind == Kind::nameplate ? 0.11f * h : 0.0f, j));
         if (tagline)
         {
             const auto small = juce::jmax (5.6f, 0.36f * size);
@@ -137,17 +138,17 @@ void paintBadge (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectan
             pieces.push_back (textPiece (theme, ink, text.toUpperCase(), small, false, 0.32f, 0.85f * alpha, 0.7f * small, j));
         }
     }
-    else if (kind == "text")
+    else if (kind == Kind::text)
     {
         pieces.push_back (textPiece (theme, ink, badge.text, juce::jmin (given (badge.textFrac, 0.42f) * h, 26.0f), true,
                                      given (badge.spacing, 0.12f), given (badge.opacity, 0.92f), 0.0f, j));
     }
-    else if (kind == "desc")
+    else if (kind == Kind::desc)
     {
         pieces.push_back (textPiece (theme, ink, description.toUpperCase(), juce::jmin (given (badge.descFrac, 0.42f) * h, 9.0f),
                                      false, given (badge.spacing, 0.24f), given (badge.opacity, 0.9f), 0.0f, j));
     }
-    else if (kind == "inline")
+    else if (kind == Kind::inlineName)
     {
         const auto n = juce::jmin (given (badge.nameFrac, 0.55f) * h, 26.0f);
         const auto kerning = given (badge.spacing, 0.14f);
@@ -177,7 +178,10 @@ void paintBadge (juce::Graphics& g, const FaceLayout::Badge& badge, juce::Rectan
     float total = 0.0f;
     for (const auto& piece : pieces)
         total += piece.height + piece.gap;
-    auto y = badge.valign == "top" ? rect.getY() : badge.valign == "bottom" ? rect.getBottom() - 2.0f - total : rect.getCentreY() - total / 2.0f;
+    using VAlign = FaceLayout::Badge::VAlign;
+    auto y = badge.valign == VAlign::top      ? rect.getY()
+           : badge.valign == VAlign::bottom ? rect.getBottom() - 2.0f - total
+                                            : rect.getCentreY() - total / 2.0f;
     for (const auto& piece : pieces)
     {
         y += piece.gap;
