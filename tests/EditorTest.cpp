@@ -93,6 +93,88 @@ TEST_F (EditorTest, DisplaySwitchKeepsTheZoomAndChangesTheHeightByTheDisplaysSha
     EXPECT_TRUE (editor->getDisplayUnit().isVisible());
 }
 
+/** A host window that keeps its size: whatever size the editor asks for,
+    a moment later the host gives it the size of its window again. */
+class RefusingHost : public juce::Component,
+                     private juce::ComponentListener,
+                     private juce::AsyncUpdater
+{
+public:
+    RefusingHost (juce::Component& embedded, int width, int height) : editor (embedded)
+    {
+        setSize (width, height);
+        addAndMakeVisible (editor);
+        editor.setBounds (getLocalBounds());
+        editor.addComponentListener (this);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~RefusingHost() override
+    {
+        cancelPendingUpdate();
+        editor.removeComponentListener (this);
+        removeChildComponent (&editor);
+    }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized && editor.getBounds() != getLocalBounds())
+            triggerAsyncUpdate();
+    }
+
+    void handleAsyncUpdate() override { editor.setBounds (getLocalBounds()); }
+
+    juce::Component& editor;
+};
+
+// Whatever size a host grants, the content shows whole, centred in the window
+// the editor has, at the largest zoom that fits; the settings menu ticks the
+// size shown (none when it is none of its sizes).
+TEST_F (EditorTest, AHostThatRefusesResizesGetsTheWholeEditorAtTheZoomThatFits)
+{
+    const int openHeight = editor->getBaseHeight();
+    editor->setDisplayOpen (false);
+    const int closedHeight = editor->getBaseHeight();
+    editor->setDisplayOpen (true);
+    editor->removeFromDesktop();
+
+    struct Case { int width, height; };
+    const Case windows[] = { { 2400, 2 * openHeight }, { 2400, 2 * closedHeight }, { 1200, 2 * openHeight }, { 900, 300 } };
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (juce::String (window.width) + " x " + juce::String (window.height));
+        RefusingHost host (*editor, window.width, window.height);
+        for (const int asked : { 200, 100, 75, 150 })
+            for (const bool open : { false, true })
+            {
+                SCOPED_TRACE (juce::String (asked) + " %, display " + (open ? "open" : "closed"));
+                editor->chooseSettingsItem (100 + asked);
+                editor->setDisplayOpen (open);
+                pump (40);
+                ASSERT_EQ (editor->getBounds(), host.getLocalBounds()) << "the host kept its size";
+
+                const auto shown = editor->getContent().getBounds().toFloat().transformedBy (editor->getContent().getTransform());
+                const auto zoom = std::min (window.width / 1200.0f, window.height / static_cast<float> (editor->getBaseHeight()));
+                EXPECT_NEAR (shown.getWidth(), 1200.0f * zoom, 0.5f);
+                EXPECT_TRUE (editor->getLocalBounds().toFloat().expanded (0.5f).contains (shown)) << shown.toString();
+                EXPECT_NEAR (shown.getCentreX(), window.width / 2.0f, 1.0f);
+                EXPECT_NEAR (shown.getCentreY(), window.height / 2.0f, 1.0f);
+
+                juce::StringArray ticked, expected;
+                const auto settings = editor->buildSettingsMenu();
+                for (juce::PopupMenu::MenuItemIterator it (settings, true); it.next();)
+                    if (it.getItem().isTicked && it.getItem().text.endsWith (" %"))
+                        ticked.add (it.getItem().text);
+                for (const int percent : { 75, 100, 125, 150, 200 })
+                    if (std::abs (zoom - static_cast<float> (percent) / 100.0f) < 0.01f)
+                        expected.add (juce::String (percent) + " %");
+                EXPECT_EQ (ticked, expected);
+            }
+    }
+}
+
 TEST_F (EditorTest, UndoAndRedoKeysStepThroughAKnobTurn)
 {
     const auto before = value ("threshold");

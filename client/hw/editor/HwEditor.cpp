@@ -274,9 +274,17 @@ void Editor::setDisplayOpen (bool open)
     applyDisplayState();
 }
 
+// The size the content is shown at: the largest that fits the window the
+// editor has, whatever the host granted, so nothing is ever cut off. A
+// window one pixel short of the width's zoom (a height rounded to whole
+// pixels) still shows it at that zoom.
 float Editor::zoom() const
 {
-    return static_cast<float> (getWidth()) / static_cast<float> (baseWidth);
+    const auto byWidth = static_cast<float> (getWidth()) / static_cast<float> (baseWidth);
+    const auto height = static_cast<float> (getHeight());
+    if (static_cast<float> (baseHeight) * byWidth <= height + 1.0f)
+        return byWidth;
+    return height / static_cast<float> (std::max (1, baseHeight));
 }
 
 void Editor::applyDisplayState()
@@ -296,6 +304,7 @@ void Editor::applyDisplayState()
     baseHeight = baseHeightFor (open);
     layoutContent();
     displayUnit->setVisible (open);
+    resized();   // the content fits the window the editor has, should the host keep it as it is
 
     setResizeLimits (juce::roundToInt (minimumZoom * static_cast<float> (baseWidth)),
                      juce::roundToInt (minimumZoom * static_cast<float> (baseHeight)),
@@ -337,10 +346,15 @@ void Editor::layoutContent()
                                   static_cast<float> (baseWidth) - 2.0f * m, theme.infoBarHeight }));
 }
 
+// A window of another shape than the content (a host that refused or has
+// not yet made a resize) shows the content whole and centred, with bands of
+// the window's colour beside it.
 void Editor::resized()
 {
     const auto s = zoom();
-    content.setTransform (juce::AffineTransform::scale (s));
+    const auto spareX = static_cast<float> (getWidth()) - s * static_cast<float> (baseWidth);
+    const auto spareY = static_cast<float> (getHeight()) - s * static_cast<float> (baseHeight);
+    content.setTransform (juce::AffineTransform::scale (s).translated (std::round (spareX / 2.0f), std::round (spareY / 2.0f)));
     // Menus are drawn at the look-and-feel's scale, so it carries the host's scale as well as the zoom.
     lnf.scale = juce::jlimit (0.5f, 3.0f, s * hostScale);
     noticesOverlay.setBounds (getLocalBounds());
