@@ -340,8 +340,9 @@ int main (int argc, char** argv)
     const auto s = parse (argc, argv);
     UridMap urids;
 
+    // Bundles named on the command line first: a plug-in of the same URI
+    // installed elsewhere is then the one lilv passes over.
     LilvWorld* world = lilv_world_new();
-    lilv_world_load_all (world);
     for (const auto& bundle : s.bundles)
     {
         const std::string path = bundle.back() == '/' ? bundle : bundle + "/";
@@ -349,6 +350,7 @@ int main (int argc, char** argv)
         lilv_world_load_bundle (world, node);
         lilv_node_free (node);
     }
+    lilv_world_load_all (world);
     const LilvPlugins* all = lilv_world_get_all_plugins (world);
 
     std::vector<std::unique_ptr<Instance>> instances;
