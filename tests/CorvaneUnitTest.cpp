@@ -52,6 +52,7 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
         { noiseFloorParam, "noiseFloor", hw::ParamKind::toggle, 1.0f, 1.0f },
         { mixParam, "mix", hw::ParamKind::continuous, 100.0f, 100.0f },
         { sideChainParam, "sideChain", hw::ParamKind::toggle, 0.0f, 1.0f },
+        { oversamplingParam, "oversampling", hw::ParamKind::choice, 2.0f, 2.0f },
     };
 
     ASSERT_EQ (params.size(), std::size (expected));
@@ -74,6 +75,20 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
     const auto& mix = param (params, "mix");
     EXPECT_EQ (mix.interval, 1.0f);
     EXPECT_EQ (mix.shortLabel, "MIX");
+
+    // Off, x2 and x4, the unit's own; a setting hosts show but do not automate.
+    const auto& oversampling = param (params, "oversampling");
+    const juce::String expectedChoices[] = { "Off", juce::String::fromUTF8 ("\xc3\x97" "2"),
+                                             juce::String::fromUTF8 ("\xc3\x97" "4") };
+    EXPECT_EQ (oversampling.choices, juce::StringArray (expectedChoices, 3));
+    EXPECT_FALSE (oversampling.automatable);
+    for (const auto& p : params)
+        EXPECT_EQ (p.automatable, p.id != "oversampling") << p.id;
+
+    hw::Processor processor (hwcorvanecomp::makeUnit());
+    for (auto* p : processor.getParameters())
+        EXPECT_EQ (p->isAutomatable(), dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID != "oversampling")
+            << p->getName (32);
 }
 
 TEST (CorvaneUnit, DialTextsShowTheReadings)
