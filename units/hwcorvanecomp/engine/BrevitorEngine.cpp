@@ -163,8 +163,7 @@ void BrevitorEngine::clearWetMemory() noexcept
         std::fill (stage.A.begin(), stage.A.end(), 0.0f);
         std::fill (std::begin (stage.allPass), std::end (stage.allPass), 0.0f);
     }
-    incomingFrames = 0;
-    fadePosition = 0;
+    changingFactor = false;
     if (live().factor != wantedFactor || live().design == nullptr)
         useFactor (live(), wantedFactor);
 }
@@ -497,6 +496,7 @@ void BrevitorEngine::startIncoming() noexcept
     const double longest = sampleRate * wantedFactor;   // a second is far beyond any turnover's need
     incomingFrames = latency + static_cast<int> (std::ceil (std::min (forgetSamples, longest) / wantedFactor));
     fadePosition = 0;
+    changingFactor = true;
 }
 
 // The incoming stage's wet signal, heard from the end of its run-in on along
@@ -532,7 +532,7 @@ void BrevitorEngine::finishFactorChange() noexcept
     liveStage = 1 - liveStage;
     oversampling = live().factor;
     std::copy_n (incomingRamps, stageRampCount, ramps + drive);
-    fadePosition = 0;
+    changingFactor = false;
 }
 
 // Zero or minus zero everywhere: the bits below the sign, gathered without a

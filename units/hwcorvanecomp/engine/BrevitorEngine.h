@@ -112,7 +112,7 @@ public:
     /** The factor the rate allows: 4 below 50 kHz, 2 below 100 kHz, else 1. */
     int rateFactor() const noexcept { return factorOfRate; }
     /** True while the output stage crossfades from one factor to another. */
-    bool isChangingFactor() const noexcept { return incomingFrames > 0 || fadePosition > 0; }
+    bool isChangingFactor() const noexcept { return changingFactor; }
     /** Smoothing period P in frames. */
     int smoothingPeriod() const noexcept { return period; }
     /** The parameter bank the laws read. */
@@ -236,8 +236,9 @@ private:
     // and all-pass hold what they would had it run all along, then fades in.
     int wantedFactor = maxOversampling;
     int factorOfRate = maxOversampling;
+    bool changingFactor = false;
     int incomingFrames = 0;    // frames the incoming stage still runs unheard
-    int fadePosition = 0;      // frames of the fade done; 0 when no fade runs
+    int fadePosition = 0;      // frames of the fade done
     int fadeLength = 1;
 
     void setRate (double newSampleRate) noexcept;
