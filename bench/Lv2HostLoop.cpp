@@ -386,11 +386,20 @@ int main (int argc, char** argv)
     const auto perSecond = [&] (size_t i) { return 1000.0 * best[i] / audioSeconds; };
     std::printf ("%.0f Hz, %d-frame blocks, %s, best of %d rounds of %.0f s\n", s.rate, s.block,
                  s.silence ? "silence" : "noise at -6 dBFS", s.rounds, s.seconds);
-    std::printf ("%-40s %10s %14s\n", "", "ms per s", "x first");
-    std::printf ("%-40s %10.4f %14s\n", "(host loop alone)", perSecond (0), "");
+    // The ratio leaves out the loop's own share, so it compares the plug-ins alone.
+    std::printf ("%-64s %9s %8s\n", "", "ms per s", "x first");
+    std::printf ("%-64s %9.4f\n", "(host loop alone)", perSecond (0));
     for (size_t i = 0; i < instances.size(); ++i)
-        std::printf ("%-40s %10.4f %14.3f\n", (instances[i]->name + (s.plugins[i].controls.empty() ? "" : " *")).c_str(),
-                     perSecond (i + 1), (best[i + 1] - best[0]) / (best[1] - best[0]));
+    {
+        std::string label = instances[i]->name;
+        for (const auto& [symbol, value] : s.plugins[i].controls)
+        {
+            char number[32];
+            std::snprintf (number, sizeof number, "%g", static_cast<double> (value));
+            label += " " + symbol + "=" + number;
+        }
+        std::printf ("%-64s %9.4f %8.3f\n", label.c_str(), perSecond (i + 1), (best[i + 1] - best[0]) / (best[1] - best[0]));
+    }
 
     instances.clear();
     lilv_world_free (world);
