@@ -227,3 +227,30 @@ TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
         ASSERT_EQ (outR[static_cast<size_t> (i)], i >= 32 ? inR[static_cast<size_t> (i - 32)] : 0.0f) << i;
     }
 }
+
+TEST (CorvaneUnit, OversamplingTravelsLikeAnyOtherSetting)
+{
+    // Kept from automation, the choice still goes where the settings go: the
+    // state chunk, a user preset and the A/B slots.
+    hw::Processor p (hwcorvanecomp::makeUnit());
+    auto* oversampling = p.parameterTree().getParameter ("oversampling");
+    oversampling->setValueNotifyingHost (0.0f);
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    hw::Processor restored (hwcorvanecomp::makeUnit());
+    restored.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    EXPECT_EQ (restored.parameterTree().getParameter ("oversampling")->getValue(), 0.0f) << "the state chunk";
+
+    const auto preset = p.userPresetXml();
+    hw::Processor loaded (hwcorvanecomp::makeUnit());
+    ASSERT_TRUE (loaded.loadUserPresetState (*preset, "Light"));
+    EXPECT_EQ (loaded.parameterTree().getParameter ("oversampling")->getValue(), 0.0f) << "a user preset";
+
+    p.selectCompareSlot (hw::Processor::Slot::b);
+    oversampling->setValueNotifyingHost (0.5f);
+    p.selectCompareSlot (hw::Processor::Slot::a);
+    EXPECT_EQ (oversampling->getValue(), 0.0f) << "slot A";
+    p.selectCompareSlot (hw::Processor::Slot::b);
+    EXPECT_EQ (oversampling->getValue(), 0.5f) << "slot B";
+}
