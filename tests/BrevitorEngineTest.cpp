@@ -513,6 +513,39 @@ TEST (OversamplingChoice, ChangingItFadesLinearlyFromOneFactorsOutputToTheOthers
     }
 }
 
+TEST (OversamplingChoice, ControlsMovedWhileTheFactorChangesArriveAsTheyWould)
+{
+    // Gain and EQ moved while the new factor runs in: once the change is done
+    // their values head for the same targets as on an engine that never changed.
+    const auto settled = [] (bool change)
+    {
+        BrevitorEngine engine;
+        engine.setParam (BrevitorEngine::eqOnSlot, 1.0);
+        engine.prepare (48000.0, 64, 2);
+        auto signal = noise (2, 64);
+        const float* in[] = { signal[0].data(), signal[1].data() };
+        float* out[] = { signal[0].data(), signal[1].data() };
+        if (change)
+        {
+            engine.setParam (BrevitorEngine::oversamplingSlot, 0.5);
+            engine.process (in, out, 64, nullptr);
+            EXPECT_TRUE (engine.isChangingFactor());
+        }
+        engine.setParam (BrevitorEngine::gainSlot, 1.0);
+        engine.setParam (BrevitorEngine::eqGainSlot, 0.0);
+        for (int block = 0; block < 200; ++block)
+            engine.process (in, out, 64, nullptr);
+        EXPECT_FALSE (engine.isChangingFactor());
+        return std::pair { engine.smoothed (BrevitorEngine::drive), engine.smoothed (BrevitorEngine::tilt) };
+    };
+    const auto [drive, tilt] = settled (true);
+    const auto [driveUnchanged, tiltUnchanged] = settled (false);
+    EXPECT_EQ (drive.target, driveUnchanged.target);
+    EXPECT_EQ (drive.value, drive.target);
+    EXPECT_EQ (tilt.target, tiltUnchanged.target);
+    EXPECT_EQ (tilt.value, tilt.target);
+}
+
 TEST (Configuration, PrepareStartsAfreshWhateverRanBefore)
 {
     const auto signal = noise (2, 20 * block48);

@@ -256,8 +256,11 @@ void BrevitorEngine::startSegment() noexcept
     for (auto& r : ramps)
         start (r);
     if (isChangingFactor())
+    {
+        followLiveTargets();
         for (auto& r : incomingRamps)
             start (r);
+    }
     segmentCounter = 0;
 }
 
@@ -527,8 +530,18 @@ void BrevitorEngine::runIncoming (int frames) noexcept
         finishFactorChange();
 }
 
+// The Gain and the EQ amount set the live ramps' targets; the incoming stage
+// heads for the same ones. Its all-pass coefficient has a target of its own.
+void BrevitorEngine::followLiveTargets() noexcept
+{
+    for (int i = drive; i <= tilt; ++i)
+        if (i != apCoef)
+            incomingRamps[i - drive].target = ramps[i].target;
+}
+
 void BrevitorEngine::finishFactorChange() noexcept
 {
+    followLiveTargets();
     liveStage = 1 - liveStage;
     oversampling = live().factor;
     std::copy_n (incomingRamps, stageRampCount, ramps + drive);

@@ -310,6 +310,7 @@ private:
     void followWantedFactor() noexcept;
     void startIncoming() noexcept;
     void runIncoming (int frames) noexcept;
+    void followLiveTargets() noexcept;
     void finishFactorChange() noexcept;
     float allPassTarget (int factor) const noexcept;
     void finishWet (int frames) noexcept;
