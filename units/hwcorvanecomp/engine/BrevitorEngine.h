@@ -3,7 +3,8 @@
 // The compressor's DSP engine. Its frame (BrevitorEngine.cpp) holds the
 // configuration and work memory, parameter slots and banks, the ramped
 // smoothing of every value a parameter drives, the sub-block loop, the delayed
-// dry path, the In crossfade and the Mix blend. The laws (BrevitorLaws.cpp),
+// dry path, the In crossfade, the Mix blend and the change from one
+// oversampling factor to another. The laws (BrevitorLaws.cpp),
 // the detector and gain computer (BrevitorDetector.cpp), the output stage
 // (BrevitorOutputStage.cpp) and the polyphase oversampling filters with their
 // fixed 32-frame latency (BrevitorOversampling.cpp) live beside it.
@@ -83,9 +84,11 @@ public:
 
     /** Configures the engine for a sample rate, the largest block process() will
         receive (at least 1) and a channel count (held to 1..8): chooses the
-        oversampling factor and the smoothing period, designs the filters, sizes
-        the work memory, reseeds the noise, reruns every law and clears every
-        signal, settling every ramp at its target. Call it before the first
+        smoothing period, designs the filters of every oversampling factor the
+        rate allows and sizes the work memory for them, so that the user's
+        choice can change the factor while audio plays; reseeds the noise,
+        reruns every law and clears every signal, settling every ramp at its
+        target and the factor at the one wanted. Call it before the first
         process() and whenever one of the three changes. May allocate; process()
         never does. */
     void prepare (double newSampleRate, int newMaxBlock, int numChannels);
