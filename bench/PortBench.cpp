@@ -26,14 +26,16 @@ void fillProgramme (std::vector<float>& left, std::vector<float>& right, double 
     }
 }
 
-// The port over the programme in blocks of the state's size at its rate;
-// with a key, through the side-chain input with EXT SC at the given value.
-void runProgramme (benchmark::State& state, bool keyed, float sideChain)
+// The port over the programme in blocks of the state's size at its rate, at
+// an oversampling choice (0 Off, 1 x2, 2 x4); with a key, through the
+// side-chain input with EXT SC at the given value.
+void runProgramme (benchmark::State& state, bool keyed, float sideChain, int oversampling)
 {
     const double rate = static_cast<double> (state.range (0));
     const int block = static_cast<int> (state.range (1));
     auto values = quillmoor::hw::normalisedDefaults (hwcorvanecomp::table());
     values[hwcorvanecomp::sideChainParam] = sideChain;
+    values[hwcorvanecomp::oversamplingParam] = 0.5f * static_cast<float> (oversampling);
 
     hwcorvanecomp::HwCorvaneCompPort port;
     port.prepare (rate, block);
@@ -68,13 +70,13 @@ void runProgramme (benchmark::State& state, bool keyed, float sideChain)
 
 void portProcess (benchmark::State& state)
 {
-    runProgramme (state, false, 0.0f);
+    runProgramme (state, false, 0.0f, static_cast<int> (state.range (2)));
 }
 } // namespace
 
 BENCHMARK (portProcess)
-    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 128, 1024 } })
-    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 128, 1024 }, { 0, 1, 2 } })
+    ->ArgNames ({ "rate", "block", "oversampling" })
     ->Unit (benchmark::kMicrosecond);
 
 namespace
@@ -83,7 +85,7 @@ namespace
 // fifth higher, EXT SC off (0) or on (1): off must cost what no key costs.
 void portProcessKeyed (benchmark::State& state)
 {
-    runProgramme (state, true, static_cast<float> (state.range (2)));
+    runProgramme (state, true, static_cast<float> (state.range (2)), 2);
 }
 } // namespace
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the demo loop through a built plug-in at four rates and three
 # settings (twelve files), and with --against compares each with an earlier
-# render of the same name: any sample more than -120 dBFS (1e-6) away fails.
+# render of the same name: any sample more than -100 dBFS (1e-5) away fails,
+# the most the engine's fast forms may move from its plain serial order.
 #   scripts/render-fidelity.sh PLUGIN OUT_DIR [--against REF_DIR]
 set -euo pipefail
 
@@ -37,7 +38,7 @@ for rate in 44100 48000 96000 192000; do
                 status=1
             else
                 verdict="largest difference $db dBFS"
-                if awk -v d="$db" 'BEGIN { exit !(d > -120) }'; then status=1; fi
+                if awk -v d="$db" 'BEGIN { exit !(d > -100) }'; then status=1; fi
             fi
         fi
         printf '%-12s %6s Hz  %s\n' "$name" "$rate" "$verdict"

@@ -205,22 +205,26 @@ TEST (OversamplingDesign, UpsamplerPhasesInterleaveTheSameLowPassWithGain)
 //==============================================================================
 TEST (EngineLatency, ImpulsePeaksAt32FramesAndTonesLineUpWithTheDryPath)
 {
+    // Every oversampling choice, Off, x2 and x4, as far as each rate allows it.
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (const auto& [choice, factor] : { std::pair { 0.0, 1 }, { 0.5, 2 }, { 1.0, 4 } })
     {
         Channels impulse = silence (2, 512);
         impulse[0][0] = 1.0f;
         impulse[1][0] = -0.5f;
 
         Rig rig (impulse);
+        rig.engine.setParam (BrevitorEngine::oversamplingSlot, choice);
         rig.prepare (rate, 64);
         ASSERT_FALSE (rig.engine.isFullyOut());
+        EXPECT_EQ (rig.engine.oversamplingFactor(), std::min (factor, rig.engine.rateFactor())) << rate << " choice " << choice;
         rig.processBlocks (8, 64);
 
         for (size_t ch = 0; ch < 2; ++ch)
         {
             const auto& y = rig.output[ch];
             const auto peak = std::max_element (y.begin(), y.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
-            EXPECT_EQ (peak - y.begin(), latency) << rate << " channel " << ch;
+            EXPECT_EQ (peak - y.begin(), latency) << rate << " choice " << choice << " channel " << ch;
         }
 
         // A quiet 1 kHz tone through the whole oversampled chain matches the
@@ -234,6 +238,7 @@ TEST (EngineLatency, ImpulsePeaksAt32FramesAndTonesLineUpWithTheDryPath)
 
         Rig toneRig (tone);
         toneRig.engine.setParam (BrevitorEngine::noiseFloorSlot, 0.0);
+        toneRig.engine.setParam (BrevitorEngine::oversamplingSlot, choice);
         toneRig.prepare (rate, 256);
         toneRig.processBlocks (16, 256);
 
@@ -250,7 +255,7 @@ TEST (EngineLatency, ImpulsePeaksAt32FramesAndTonesLineUpWithTheDryPath)
             if (t >= 256)
                 worst = std::max (worst, std::abs (toneRig.out (0, t) - expected));
         }
-        EXPECT_LT (worst, 2e-3f * amplitude) << rate;
+        EXPECT_LT (worst, 2e-3f * amplitude) << rate << " choice " << choice;
     }
 }
 
@@ -447,6 +452,98 @@ TEST (Configuration, ChoosesOversamplingByRateAndClampsChannelsAndBlocks)
     EXPECT_EQ (engine.channelCount(), 8);
     engine.prepare (48000.0, -5, 2);
     EXPECT_EQ (engine.maxBlockSize(), 1);
+}
+
+TEST (OversamplingChoice, ChangingItFadesLinearlyFromOneFactorsOutputToTheOthers)
+{
+    // A loud tone driven into the saturator, where the factors' aliases
+    // differ, rendered with one choice throughout, with the other, and
+    // changing from the first to the second at a block. The new factor runs
+    // unheard until its filters and all-pass hold what they would had it run
+    // all along, then fades in linearly over 10 ms, as the host bypass does:
+    // no step at any sample. The tilt at its Lo end on the lowest turnover
+    // is the all-pass slowest to forget where it started.
+    constexpr double rate = 48000.0;
+    constexpr int block = 64, blocks = 90, switchFrame = 10 * block;
+    const int fadeLength = static_cast<int> (std::lround (0.01 * rate));
+    const auto render = [&] (double before, double after, bool tilting)
+    {
+        Channels tone = silence (2, block * blocks);
+        for (size_t t = 0; t < tone[0].size(); ++t)
+        {
+            const auto x = static_cast<float> (0.7 * std::sin (2.0 * pi * 3000.0 * static_cast<double> (t) / rate));
+            tone[0][t] = x;
+            tone[1][t] = -x;
+        }
+        Rig rig (tone);
+        for (const auto& [slot, value] : { std::pair { BrevitorEngine::gainSlot, 1.0 },
+                                           { BrevitorEngine::eqOnSlot, tilting ? 1.0 : 0.0 }, { BrevitorEngine::eqGainSlot, 0.0 },
+                                           { BrevitorEngine::eqFreqSlot, 0.0 }, { BrevitorEngine::oversamplingSlot, before } })
+            rig.engine.setParam (slot, value);
+        rig.prepare (rate, block);
+        rig.processBlocks (switchFrame / block, block);
+        rig.engine.setParam (BrevitorEngine::oversamplingSlot, after);
+        rig.processBlocks (blocks - switchFrame / block, block);
+        EXPECT_EQ (rig.engine.oversamplingFactor(), after < 0.25 ? 1 : (after < 0.75 ? 2 : 4));
+        EXPECT_FALSE (rig.engine.isChangingFactor());
+        return rig.output[0];
+    };
+
+    struct Case { double from, to; bool tilting; };
+    for (const auto& c : { Case { 1.0, 0.0, false }, Case { 0.0, 1.0, false }, Case { 1.0, 0.5, true } })
+    {
+        const auto before = render (c.from, c.from, c.tilting);
+        const auto settled = render (c.to, c.to, c.tilting);
+        const auto out = render (c.from, c.to, c.tilting);
+
+        const auto fadeStart = static_cast<int> (std::mismatch (out.begin(), out.end(), before.begin()).first - out.begin());
+        ASSERT_GE (fadeStart, switchFrame) << c.from << " to " << c.to;
+        ASSERT_LT (fadeStart + fadeLength, static_cast<int> (out.size())) << c.from << " to " << c.to;
+
+        float largestGap = 0.0f;
+        for (int i = fadeStart; i < static_cast<int> (out.size()); ++i)
+        {
+            const auto at = static_cast<size_t> (i);
+            const float share = static_cast<float> (std::min (i - fadeStart + 1, fadeLength)) / static_cast<float> (fadeLength);
+            ASSERT_NEAR (out[at], before[at] + share * (settled[at] - before[at]), 2e-6f) << c.from << " to " << c.to << " at " << i;
+            if (i < fadeStart + fadeLength)
+                largestGap = std::max (largestGap, std::abs (settled[at] - before[at]));
+        }
+        EXPECT_GT (largestGap, 1e-4f) << "the factors differ, so an unfaded change would step";
+    }
+}
+
+TEST (OversamplingChoice, ControlsMovedWhileTheFactorChangesArriveAsTheyWould)
+{
+    // Gain and EQ moved while the new factor runs in: once the change is done
+    // their values head for the same targets as on an engine that never changed.
+    const auto settled = [] (bool change)
+    {
+        BrevitorEngine engine;
+        engine.setParam (BrevitorEngine::eqOnSlot, 1.0);
+        engine.prepare (48000.0, 64, 2);
+        auto signal = noise (2, 64);
+        const float* in[] = { signal[0].data(), signal[1].data() };
+        float* out[] = { signal[0].data(), signal[1].data() };
+        if (change)
+        {
+            engine.setParam (BrevitorEngine::oversamplingSlot, 0.5);
+            engine.process (in, out, 64, nullptr);
+            EXPECT_TRUE (engine.isChangingFactor());
+        }
+        engine.setParam (BrevitorEngine::gainSlot, 1.0);
+        engine.setParam (BrevitorEngine::eqGainSlot, 0.0);
+        for (int block = 0; block < 200; ++block)
+            engine.process (in, out, 64, nullptr);
+        EXPECT_FALSE (engine.isChangingFactor());
+        return std::pair { engine.smoothed (BrevitorEngine::drive), engine.smoothed (BrevitorEngine::tilt) };
+    };
+    const auto [drive, tilt] = settled (true);
+    const auto [driveUnchanged, tiltUnchanged] = settled (false);
+    EXPECT_EQ (drive.target, driveUnchanged.target);
+    EXPECT_EQ (drive.value, drive.target);
+    EXPECT_EQ (tilt.target, tiltUnchanged.target);
+    EXPECT_EQ (tilt.value, tilt.target);
 }
 
 TEST (Configuration, PrepareStartsAfreshWhateverRanBefore)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -412,7 +413,7 @@ TEST (Kernels, DetectorPassesGiveTheBaselinesBitsOnEveryInstructionSet)
         set.gains (cell, cells - 1, links.data(), floors.data(), frames);
         return std::make_pair (overshoots, planes);
     };
-    const auto baseline = run (qx::kernels::sse2Set());
+    const auto baseline = run (qx::kernels::baseline());
 
     // A level e^threshold * 4 at slope s is 2 s log2 units over, to the fast log's accuracy.
     std::vector<float> probe (levels);
@@ -534,52 +535,79 @@ TEST (TiltEq, AllPassHeldAtZeroTiltRampsUpAsTheSerialOneWould)
     }
 }
 
-TEST (Kernels, FusedDecimationStaysWithinAMillionthOfThePlainSumsAtEveryRate)
+TEST (Kernels, FastFormsStayWithin1e5OfThePlainSerialOrderOnEverySetRateAndChoice)
 {
-    // The baseline's loops sum in the plain serial order (the tests above
-    // hold every build to it), so an engine on them is the oracle for one on
-    // this machine's widest loops, whose decimator sums fused: ten seconds of noise swelling from
-    // quiet to full scale, compressing hard with the Gain at +20 dB, which multiplies
-    // whatever rounding reaches the saturator tenfold, and the tilt at its Lo
-    // end at the lowest turnover.
+    // The plain set runs the engine in the plain serial order its laws are
+    // written in: the oracle. Every instruction set's fast forms may sum and
+    // recur in another order, but no output sample may move by more than
+    // 1e-5 of full scale (-100 dBFS) from it. Six seconds of noise swelling
+    // from -46 dBFS to beyond full scale, through the whole curve of the
+    // saturator, compressing hard with the Gain at +20 dB, which multiplies
+    // whatever rounding reaches the saturator tenfold, and the tilt at either
+    // end and either extreme of its turnover. A third of the way in the EQ
+    // goes out and the Gain down, two thirds in both come back, so the tilt
+    // and the saturator ramp through both of their forms.
+    struct Setting { const char* name; double eqGain, eqFreq, eqX10, autoFast, antiLog, link; };
+    const Setting settings[] = { { "Lo, lowest turnover, Auto Fast", 0.0, 0.0, 0.0, 1.0, 0.0, 1.0 },
+                                 { "Hi, highest turnover, Anti Log, unlinked", 1.0, 1.0, 1.0, 0.0, 1.0, 0.0 } };
+    constexpr int block = 256;
+
+    for (const auto& set : qx::kernels::runnableSets())
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (double choice : { 0.0, 0.5, 1.0 })
     {
-        const int frames = static_cast<int> (rate) * 10;
-        auto left = quillmoor::testing::noise (frames, 31u), right = quillmoor::testing::noise (frames, 32u);
-        for (size_t i = 0; i < left.size(); ++i)
-        {
-            // Swells from -46 dBFS to full scale, through the whole curve of the saturator.
-            const float swell = 1.9f * std::pow (10.0f, 1.2f * (std::sin (static_cast<float> (i) * 3e-5f) - 1.0f));
-            left[i] *= swell;
-            right[i] *= swell;
-        }
-        auto plainLeft = left, plainRight = right;
-
-        BrevitorEngine widest, plain;
-        plain.useKernels (qx::kernels::baseline());
-        for (auto* engine : { &widest, &plain })
-        {
-            engine->prepare (rate, 256, 2);
-            for (const auto& [slot, value] : { std::pair { BrevitorEngine::thresholdSlot, 8.0 / 11.0 },
-                                               { BrevitorEngine::ratioSlot, 6.0 / 11.0 },
-                                               { BrevitorEngine::gainSlot, 1.0 },
-                                               { BrevitorEngine::eqOnSlot, 1.0 },
-                                               { BrevitorEngine::eqGainSlot, 0.0 },
-                                               { BrevitorEngine::eqFreqSlot, 0.0 } })
-                engine->setParam (slot, value);
-        }
-
         float largest = 0.0f;
-        for (int done = 0; done < frames; done += 256)
+        for (const auto& setting : settings)
         {
-            const int n = std::min (256, frames - done);
-            float* a[] = { left.data() + done, right.data() + done };
-            float* b[] = { plainLeft.data() + done, plainRight.data() + done };
-            widest.process (a, a, n, nullptr);
-            plain.process (b, b, n, nullptr);
+            const int frames = static_cast<int> (rate) * 6;
+            auto left = quillmoor::testing::noise (frames, 31u), right = quillmoor::testing::noise (frames, 32u);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                const float swell = 1.9f * std::pow (10.0f, 1.2f * (std::sin (static_cast<float> (i) * 6e-5f * 48000.0f / static_cast<float> (rate)) - 1.0f));
+                left[i] *= swell;
+                right[i] *= swell;
+            }
+            auto plainLeft = left, plainRight = right;
+
+            BrevitorEngine fast, plain;
+            fast.useKernels (set);
+            plain.useKernels (qx::kernels::baseline());
+            for (auto* engine : { &fast, &plain })
+            {
+                for (const auto& [slot, value] : { std::pair { BrevitorEngine::thresholdSlot, 8.0 / 11.0 },
+                                                   { BrevitorEngine::ratioSlot, 6.0 / 11.0 },
+                                                   { BrevitorEngine::gainSlot, 1.0 },
+                                                   { BrevitorEngine::eqOnSlot, 1.0 },
+                                                   { BrevitorEngine::eqGainSlot, setting.eqGain },
+                                                   { BrevitorEngine::eqFreqSlot, setting.eqFreq },
+                                                   { BrevitorEngine::eqTimesTenSlot, setting.eqX10 },
+                                                   { BrevitorEngine::autoFastSlot, setting.autoFast },
+                                                   { BrevitorEngine::antiLogSlot, setting.antiLog },
+                                                   { BrevitorEngine::linkSlot, setting.link },
+                                                   { BrevitorEngine::oversamplingSlot, choice } })
+                    engine->setParam (slot, value);
+                engine->prepare (rate, block, 2);
+            }
+
+            for (int done = 0; done < frames; done += block)
+            {
+                const bool middleThird = done >= frames / 3 && done < 2 * frames / 3;
+                for (auto* engine : { &fast, &plain })
+                {
+                    engine->setParam (BrevitorEngine::eqOnSlot, middleThird ? 0.0 : 1.0);
+                    engine->setParam (BrevitorEngine::gainSlot, middleThird ? 0.5 : 1.0);
+                }
+                const int n = std::min (block, frames - done);
+                float* a[] = { left.data() + done, right.data() + done };
+                float* b[] = { plainLeft.data() + done, plainRight.data() + done };
+                fast.process (a, a, n, nullptr);
+                plain.process (b, b, n, nullptr);
+            }
+            for (size_t i = 0; i < left.size(); ++i)
+                largest = std::max ({ largest, std::abs (left[i] - plainLeft[i]), std::abs (right[i] - plainRight[i]) });
         }
-        for (size_t i = 0; i < left.size(); ++i)
-            largest = std::max ({ largest, std::abs (left[i] - plainLeft[i]), std::abs (right[i] - plainRight[i]) });
-        EXPECT_LE (largest, 1e-6f) << rate << " Hz";
+        EXPECT_LE (largest, 1e-5f) << set.name << " at " << rate << " Hz, choice " << choice;
+        std::printf ("%-8s %6.0f Hz  choice %.1f: largest difference from the plain order %.3g\n", set.name, rate, choice,
+                     static_cast<double> (largest));
     }
 }

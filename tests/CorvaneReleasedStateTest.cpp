@@ -120,9 +120,14 @@ TEST (ReleasedState, TheMixAddedSince1_0_1LoadsAtFullyCompressed)
     EXPECT_EQ (mix->getValue(), 1.0f) << "the preset file";
 }
 
-TEST (ReleasedState, SideChainSwitchAddedSinceLoadsOffFromEitherFixture)
+TEST (ReleasedState, SettingsAddedSince1_0_1LoadAtTheirDefaultsFromEitherFixture)
 {
-    const struct { const char* name; std::function<bool (hw::Processor&)> load; } cases[] = {
+    // Each moved away from its default before loading, so that a value kept
+    // from before cannot pass for it: the side-chain switch off, the
+    // oversampling at x4, the unit's own sound.
+    const struct { const char* id; float before, loaded; } added[] = { { "sideChain", 1.0f, 0.0f },
+                                                                        { "oversampling", 0.0f, 1.0f } };
+    const struct { const char* name; std::function<bool (hw::Processor&)> load; } fixtures[] = {
         { "state chunk", [] (hw::Processor& p)
           {
               juce::MemoryBlock chunk;
@@ -133,13 +138,13 @@ TEST (ReleasedState, SideChainSwitchAddedSinceLoadsOffFromEitherFixture)
           } },
         { "preset file", [] (hw::Processor& p) { return hw::PresetFile::load (p, fixture ("1.0.1", "Vocal Leveller.hwcorvanecomppreset")).ok; } },
     };
-    for (const auto& c : cases)
+    for (const auto& f : fixtures)
     {
         hw::Processor p (hwcorvanecomp::makeUnit());
-        auto* keySwitch = p.parameterTree().getParameter ("sideChain");
-        ASSERT_NE (keySwitch, nullptr);
-        keySwitch->setValueNotifyingHost (1.0f);
-        ASSERT_TRUE (c.load (p)) << c.name;
-        EXPECT_EQ (keySwitch->getValue(), 0.0f) << c.name;
+        for (const auto& a : added)
+            p.parameterTree().getParameter (a.id)->setValueNotifyingHost (a.before);
+        ASSERT_TRUE (f.load (p)) << f.name;
+        for (const auto& a : added)
+            EXPECT_EQ (p.parameterTree().getParameter (a.id)->getValue(), a.loaded) << a.id << " from the " << f.name;
     }
 }

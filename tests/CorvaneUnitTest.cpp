@@ -52,6 +52,7 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
         { noiseFloorParam, "noiseFloor", hw::ParamKind::toggle, 1.0f, 1.0f },
         { mixParam, "mix", hw::ParamKind::continuous, 100.0f, 100.0f },
         { sideChainParam, "sideChain", hw::ParamKind::toggle, 0.0f, 1.0f },
+        { oversamplingParam, "oversampling", hw::ParamKind::choice, 2.0f, 2.0f },
     };
 
     ASSERT_EQ (params.size(), std::size (expected));
@@ -74,6 +75,21 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
     const auto& mix = param (params, "mix");
     EXPECT_EQ (mix.interval, 1.0f);
     EXPECT_EQ (mix.shortLabel, "MIX");
+
+    // Off, x2 and x4, the unit's own; a setting hosts show but do not automate.
+    const auto& oversampling = param (params, "oversampling");
+    const juce::String expectedChoices[] = { "Off", juce::String::fromUTF8 ("\xc3\x97" "2"),
+                                             juce::String::fromUTF8 ("\xc3\x97" "4") };
+    EXPECT_EQ (oversampling.choices, juce::StringArray (expectedChoices, 3));
+    EXPECT_FALSE (oversampling.automatable);
+    EXPECT_FALSE (oversampling.offPanelKey) << "the window shows it in a place of its own";
+    for (const auto& p : params)
+        EXPECT_EQ (p.automatable, p.id != "oversampling") << p.id;
+
+    hw::Processor processor (hwcorvanecomp::makeUnit());
+    for (auto* p : processor.getParameters())
+        EXPECT_EQ (p->isAutomatable(), dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID != "oversampling")
+            << p->getName (32);
 }
 
 TEST (CorvaneUnit, DialTextsShowTheReadings)
@@ -210,4 +226,31 @@ TEST (Port, FreshProcessorWithInOffPassesTheInputDelayedFromTheFirstFrame)
         ASSERT_EQ (outL[static_cast<size_t> (i)], i >= 32 ? inL[static_cast<size_t> (i - 32)] : 0.0f) << i;
         ASSERT_EQ (outR[static_cast<size_t> (i)], i >= 32 ? inR[static_cast<size_t> (i - 32)] : 0.0f) << i;
     }
+}
+
+TEST (CorvaneUnit, OversamplingTravelsLikeAnyOtherSetting)
+{
+    // Kept from automation, the choice still goes where the settings go: the
+    // state chunk, a user preset and the A/B slots.
+    hw::Processor p (hwcorvanecomp::makeUnit());
+    auto* oversampling = p.parameterTree().getParameter ("oversampling");
+    oversampling->setValueNotifyingHost (0.0f);
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    hw::Processor restored (hwcorvanecomp::makeUnit());
+    restored.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    EXPECT_EQ (restored.parameterTree().getParameter ("oversampling")->getValue(), 0.0f) << "the state chunk";
+
+    const auto preset = p.userPresetXml();
+    hw::Processor loaded (hwcorvanecomp::makeUnit());
+    ASSERT_TRUE (loaded.loadUserPresetState (*preset, "Light"));
+    EXPECT_EQ (loaded.parameterTree().getParameter ("oversampling")->getValue(), 0.0f) << "a user preset";
+
+    p.selectCompareSlot (hw::Processor::Slot::b);
+    oversampling->setValueNotifyingHost (0.5f);
+    p.selectCompareSlot (hw::Processor::Slot::a);
+    EXPECT_EQ (oversampling->getValue(), 0.0f) << "slot A";
+    p.selectCompareSlot (hw::Processor::Slot::b);
+    EXPECT_EQ (oversampling->getValue(), 0.5f) << "slot B";
 }

@@ -101,7 +101,12 @@ TEST_P (HostSession, SavesWhatTheUserDidAndReopensOnIt)
 
     closeWindow();
     const auto saved = projectValues();
-    ASSERT_EQ (saved.size(), expected.size()) << "the project lists every parameter and the bypass";
+    // A setting kept from automation is listed where the format cannot mark
+    // it so (LV2) and left out where the host leaves it out (VST3).
+    for (const auto& p : hwcorvanecomp::makeUnit().params)
+        if (! p.automatable && saved.count (p.id) == 0)
+            expected.erase (p.id);
+    ASSERT_EQ (saved.size(), expected.size()) << "the project lists every parameter a host automates and the bypass";
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (saved.at (id), value, halfPixel) << id;
     const auto xml = juce::XmlDocument::parse (project());

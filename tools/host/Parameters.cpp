@@ -165,7 +165,7 @@ bool hasIdentifier (const juce::AudioProcessorParameter& parameter, const juce::
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& key)
 {
-    const auto parameters = hostParameters (plugin);
+    const auto& parameters = plugin.getParameters();
     const auto matches = [&] (auto&& test) -> juce::AudioProcessorParameter*
     {
         for (auto* parameter : parameters)

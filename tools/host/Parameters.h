@@ -31,7 +31,8 @@ bool isSwitch (const juce::AudioProcessorParameter& parameter);
 /** True when key is the parameter's identifier in its format or the string identifier its VST3 number derives from. */
 bool hasIdentifier (const juce::AudioProcessorParameter& parameter, const juce::String& key);
 
-/** The parameter a user means by key, or nullptr. */
+/** The parameter a user means by key, or nullptr: any the plug-in has, as a host's
+    own controls reach those it does not offer for automation too. */
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& key);
 
 /** A value to send to one parameter, or why the text is not one. */

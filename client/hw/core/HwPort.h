@@ -79,6 +79,10 @@ public:
     /** The delay that process adds, in samples at the host rate. */
     virtual int latencySamples() const = 0;
 
+    /** The factor the unit's oversampled stages run at now, 1 for a unit that
+        runs at the host rate alone. Unlike the rest, safe to call from any thread. */
+    virtual int oversamplingFactor() const { return 1; }
+
     /** Switches between calibrated and nominal (uncalibrated) behaviour. */
     virtual void setReference (bool shouldBeReference) = 0;
 

@@ -27,13 +27,15 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& p)
                 id, p.name, range, defaultValue,
                 juce::AudioParameterFloatAttributes()
                     .withLabel (p.unit)
-                    .withStringFromValueFunction ([copy = p] (float v, int) { return formatValue (copy, v); }));
+                    .withStringFromValueFunction ([copy = p] (float v, int) { return formatValue (copy, v); })
+                    .withAutomatable (p.automatable));
         }
         case ParamKind::choice:
-            return std::make_unique<juce::AudioParameterChoice> (id, p.name, p.choices,
-                                                                 static_cast<int> (p.defaultValue));
+            return std::make_unique<juce::AudioParameterChoice> (id, p.name, p.choices, static_cast<int> (p.defaultValue),
+                                                                 juce::AudioParameterChoiceAttributes().withAutomatable (p.automatable));
         case ParamKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, p.name, p.defaultValue >= 0.5f);
+            return std::make_unique<juce::AudioParameterBool> (id, p.name, p.defaultValue >= 0.5f,
+                                                               juce::AudioParameterBoolAttributes().withAutomatable (p.automatable));
     }
 
     return nullptr;

@@ -146,6 +146,12 @@ public:
     /** The one-line explanation the editor shows while isSideChainUnheard(), or an empty string. */
     juce::String sideChainNotice() const;
 
+    /** The factor the unit's oversampled stages run at now (1 for a unit without
+        any), for the window to show beside getSampleRate(). It follows the
+        unit's own choice and the rate, and changes once a change has faded in.
+        Safe from any thread. */
+    int oversamplingFactor() const { return unitPort->oversamplingFactor(); }
+
     /** Switches the unit between calibrated and nominal behaviour (safe from any thread). */
     void setReference (bool shouldBeReference) { unitPort->setReference (shouldBeReference); }
 

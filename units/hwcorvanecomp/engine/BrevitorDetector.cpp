@@ -11,10 +11,10 @@
 #include "BrevitorFastMath.h"
 #include "BrevitorKernels.h"
 #include "BrevitorLaws.h"
-#include "BrevitorOutputStage.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qx
 {
@@ -68,6 +68,36 @@ template <bool antiLogActive>
     if (charging > in.fastEdge)
         next += in.autoFast * in.fastGain * (charging - in.fastEdge);
     next = std::clamp (next, 0.0f, fullestCharge);
+
+    memory = std::max (memory - 0.5f * drop, next);
+    charge = next;
+}
+
+// The same frame of a cell whose release current holds through the
+// sub-block, with the same arithmetic in the same order, laid out so that one
+// frame leans on the last through four steps and a selection rather than a
+// branch and a clamp at each end. The charge's rounding cannot be moved: at
+// slow attacks a frame's change is far below the charge's last place, so
+// any other order would settle the charge elsewhere. The charging target
+// u = R I + overshoot is known before the frame; below it the charge moves by
+// A1 (u - q) - drop, at or above it by -drop. Held at 126 log2 units, the
+// target keeps the charge there without a second clamp.
+template <bool autoFastActive>
+[[gnu::always_inline]] inline void chargeCellSteady (float overshoot, float& charge, float& memory, const CellInputs& in,
+                                                     float releaseCurrent) noexcept
+{
+    const float drop = releaseCurrent * inverseFarads * in.secondsPerSample;
+    const float target = std::min (in.attackOhms * releaseCurrent + overshoot, fullestCharge);
+
+    const float q = charge;
+    const float charging = q < target ? in.attackCoef * (target - q) - drop : -drop;
+    float next = q + charging;
+    if constexpr (autoFastActive)
+    {
+        const float extra = in.autoFast * in.fastGain * (charging - in.fastEdge);
+        next = std::min (charging > in.fastEdge ? next + extra : next, fullestCharge);
+    }
+    next = std::max (next, 0.0f);
 
     memory = std::max (memory - 0.5f * drop, next);
     charge = next;
@@ -167,57 +197,22 @@ void overshoots (const kernels::KernelSet& simd, int frames, int cellCount, cons
     simd.overshoots (cells, cellCount, ramp.first, ramp.second, frames);
 }
 
-// The tilt equaliser's pass: the phase planes of every channel, the
-// per-sample coefficient and amount, and the all-pass states.
-template <int Channels>
-struct TiltPass
+// How one sub-block's charge recursion runs: the plain cell as written, with
+// the release current worked out every frame where Anti Log or a moving
+// release needs it; or the rearranged cell, with or without Auto Fast.
+enum class CellForm
 {
-    float* phasePlanes[slots<Channels * BrevitorEngine::maxOversampling>];
-    const float* coefficients;
-    const float* amounts;
-    int oversampling;
-    float states[slots<Channels>];
+    plain,
+    plainWithAntiLog,
+    steady,
+    steadyWithAutoFast
 };
 
-// The tilt equaliser on the oversampled samples of frame m, in time order,
-// every channel in the same step so their recursions overlap. A sample's
-// coefficient and amount are shared by the channels and read once.
-template <int Channels, int Oversampling>
-[[gnu::always_inline]] inline void tiltPhases (int m, TiltPass<Channels>& pass) noexcept
-{
-#pragma GCC unroll 4
-    for (int p = 0; p < Oversampling; ++p)
-    {
-        const int i = m * Oversampling + p;
-        const float a = pass.coefficients[i];
-        const float g = pass.amounts[i];
-        for (int ch = 0; ch < Channels; ++ch)
-        {
-            float& sample = pass.phasePlanes[ch * BrevitorEngine::maxOversampling + p][m];
-            sample = outputstage::tilt (sample, a, g, pass.states[ch]);
-        }
-    }
-}
-
-// The factor is fixed for the pass, so the branch always goes the same way;
-// each case unrolls its phases.
-template <int Channels>
-[[gnu::always_inline]] inline void tiltFrame (int m, TiltPass<Channels>& pass) noexcept
-{
-    switch (pass.oversampling)
-    {
-        case 4:  tiltPhases<Channels, 4> (m, pass); break;
-        case 2:  tiltPhases<Channels, 2> (m, pass); break;
-        default: tiltPhases<Channels, 1> (m, pass); break;
-    }
-}
-
-// The charge recursion of every cell, frame by frame, beside the all-pass
-// over the frame's oversampled samples. cells[cell] arrives holding the
-// overshoot and leaves holding the charge.
-template <int Channels, bool antiLogActive, bool tilting>
-void chargesAndTilt (int frames, DetectorRamps& ramp, float* const* cells, CellMemory<Channels>& state,
-                     float secondsPerSample, float steadyRelease, TiltPass<Channels>& tilt) noexcept
+// The charge recursion of every cell, frame by frame. cells[cell] arrives
+// holding the overshoot and leaves holding the charge.
+template <int Channels, CellForm form>
+void charges (int frames, DetectorRamps& ramp, float* const* cells, CellMemory<Channels>& state,
+              float secondsPerSample, float steadyRelease) noexcept
 {
     forEachFrame (frames, ramp, [&] (int m)
     {
@@ -228,48 +223,13 @@ void chargesAndTilt (int frames, DetectorRamps& ramp, float* const* cells, CellM
 #pragma GCC unroll 9
         for (int cell = 0; cell <= Channels; ++cell)
         {
-            chargeCell<antiLogActive> (cells[cell][m], state.charge[cell], state.memory[cell], in, steadyRelease);
+            if constexpr (form == CellForm::plain || form == CellForm::plainWithAntiLog)
+                chargeCell<form == CellForm::plainWithAntiLog> (cells[cell][m], state.charge[cell], state.memory[cell], in, steadyRelease);
+            else
+                chargeCellSteady<form == CellForm::steadyWithAutoFast> (cells[cell][m], state.charge[cell], state.memory[cell], in, steadyRelease);
             cells[cell][m] = state.charge[cell];
         }
-        if constexpr (tilting)
-            tiltFrame<Channels> (m, tilt);
     });
-}
-
-// With the tilt amount held at zero the equaliser passes its input exactly,
-// and only the all-pass state has to move on, ready for when the amount
-// ramps up. That state alone is a first-order recursion, z = (1 - a^2) x - a z,
-// which one frame advances as z = (-a)^os z + the frame's own samples
-// weighted by powers of -a. Only the first product chains one frame to the
-// next, and in double the state stays within rounding of the serial form.
-template <int Channels>
-void advanceAllPass (int frames, TiltPass<Channels>& pass, float coefficient) noexcept
-{
-    const double pole = -static_cast<double> (coefficient);
-    const double input = 1.0 - static_cast<double> (coefficient) * coefficient;
-    double weights[BrevitorEngine::maxOversampling];
-    double perFrame = 1.0;
-    for (int p = pass.oversampling - 1; p >= 0; --p)
-    {
-        weights[p] = input * perFrame;
-        perFrame *= pole;
-    }
-
-    double states[slots<Channels>];
-    for (int ch = 0; ch < Channels; ++ch)
-        states[ch] = pass.states[ch];
-
-    for (int m = 0; m < frames; ++m)
-        for (int ch = 0; ch < Channels; ++ch)
-        {
-            double own = 0.0;
-            for (int p = 0; p < pass.oversampling; ++p)
-                own += weights[p] * pass.phasePlanes[ch * BrevitorEngine::maxOversampling + p][m];
-            states[ch] = perFrame * states[ch] + own;
-        }
-
-    for (int ch = 0; ch < Channels; ++ch)
-        pass.states[ch] = static_cast<float> (states[ch]);
 }
 
 // Each cell's charge in log2 units becomes its linear gain. Link then blends
@@ -285,20 +245,18 @@ void gainsFromCharges (const kernels::KernelSet& simd, int frames, int channels,
 
 // The detector runs in passes over the sub-block. Only the capacitor's charge
 // is a recursion; the overshoot before it and the gains after it are computed
-// on whole vectors of frames. The charge recursion shares its pass with the
-// tilt equaliser's all-pass, which does not depend on it, so the two overlap.
-// The saturator has already run.
+// on whole vectors of frames.
 //
 // S and L arrive holding each cell's level (filterInputs) and leave holding
 // one linear gain per frame and channel, and the linked gain. In between they
 // hold each cell's overshoot and then its charge.
-void BrevitorEngine::detectAndTilt (int frames) noexcept
+void BrevitorEngine::detect (int frames) noexcept
 {
-    withChannelCount (channels, [this, frames] (auto count) { detectAndTiltFor<decltype (count)::value> (frames); });
+    withChannelCount (channels, [this, frames] (auto count) { detectFor<decltype (count)::value> (frames); });
 }
 
 template <int Channels>
-void BrevitorEngine::detectAndTiltFor (int frames) noexcept
+void BrevitorEngine::detectFor (int frames) noexcept
 {
     DetectorRamps start;
     for (int i = 0; i < detectorRampCount; ++i)
@@ -315,8 +273,10 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
     overshoots (*simd, frames, Channels + 1, start, cells, rampWork.data());
 
     // Anti Log held off through the sub-block leaves a release current that
-    // no frame changes: 0 * boost + releaseLn is releaseLn exactly.
+    // no frame changes: 0 * boost + releaseLn is releaseLn exactly. Auto Fast
+    // held off adds nothing.
     const bool antiLogActive = start[antiLog] != 0.0f || start.isMoving (antiLog) || start.isMoving (releaseLn);
+    const bool autoFastActive = start[autoFast] != 0.0f || start.isMoving (autoFast);
     const float steadyRelease = releaseCurrentFor (start[releaseLn], 0.0f);
     const float secondsPerSample = static_cast<float> (1.0 / sampleRate);
 
@@ -324,30 +284,16 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
     std::copy_n (detectors.charge, Channels + 1, state.charge);
     std::copy_n (detectors.memory, Channels + 1, state.memory);
 
-    const int samples = frames * oversampling;
-    const bool tilting = ! (isSteady (tilt) && ramps[tilt].value == 0.0f && isSteady (apCoef));
-    TiltPass<Channels> tiltPass;
-    tiltPass.coefficients = tilting ? rampValues (apCoef, samples, rampWork.data()) : nullptr;
-    tiltPass.amounts = tilting ? rampValues (tilt, samples, rampWork.data() + samples) : nullptr;
-    tiltPass.oversampling = oversampling;
-    for (int ch = 0; ch < Channels; ++ch)
-    {
-        tiltPass.states[ch] = allPassStates[ch];
-        for (int p = 0; p < oversampling; ++p)
-            tiltPass.phasePlanes[ch * maxOversampling + p] = phasePlane (ch, p);
-    }
-
     auto ramp = start;
-    if (antiLogActive && tilting)
-        chargesAndTilt<Channels, true, true> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
-    else if (tilting)
-        chargesAndTilt<Channels, false, true> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
-    else if (antiLogActive)
-        chargesAndTilt<Channels, true, false> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
+    const auto run = [&] (auto form) { charges<Channels, decltype (form)::value> (frames, ramp, cells, state, secondsPerSample, steadyRelease); };
+    if (antiLogActive)
+        run (std::integral_constant<CellForm, CellForm::plainWithAntiLog> {});
+    else if (simd->serialOrder)
+        run (std::integral_constant<CellForm, CellForm::plain> {});
+    else if (autoFastActive)
+        run (std::integral_constant<CellForm, CellForm::steadyWithAutoFast> {});
     else
-        chargesAndTilt<Channels, false, false> (frames, ramp, cells, state, secondsPerSample, steadyRelease, tiltPass);
-    if (! tilting)
-        advanceAllPass (frames, tiltPass, ramps[apCoef].value);
+        run (std::integral_constant<CellForm, CellForm::steady> {});
 
     gainsFromCharges (*simd, frames, Channels, start, cells, rampWork.data());
 
@@ -355,7 +301,6 @@ void BrevitorEngine::detectAndTiltFor (int frames) noexcept
         ramps[firstDetectorRamp + i].value = ramp.values[i];
     std::copy_n (state.charge, Channels + 1, detectors.charge);
     std::copy_n (state.memory, Channels + 1, detectors.memory);
-    std::copy_n (tiltPass.states, Channels, allPassStates);
 }
 
 // The detector rests when every cell holds no charge and a silent frame,

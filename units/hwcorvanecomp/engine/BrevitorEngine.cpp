@@ -25,7 +25,7 @@ int bankFor (float value) noexcept
 }
 
 // Values that the output stage consumes once per oversampled sample; their
-// ramps step by 1/oversampling so they still arrive after one period.
+// ramps step by 1/factor so they still arrive after one period.
 bool isOversampled (int which) noexcept
 {
     return which == BrevitorEngine::drive || which == BrevitorEngine::satOffset
@@ -60,6 +60,15 @@ int smoothingPeriodFor (float rate, int blockFrames) noexcept
     }
     return e;
 }
+
+// A factor change crossfades from one stage to the other over 10 ms, as the
+// host bypass does.
+constexpr double factorFadeSeconds = 0.01;
+
+// The incoming stage runs unheard until its all-pass has forgotten the
+// silence it started from: its state then errs by less than 1e-7 of what it
+// carries, which the tilt can only shrink.
+constexpr double allPassForgets = 1e-7;
 
 // Planes are padded to whole runs of the widest kernel.
 int paddedFrames (int frames) noexcept
@@ -110,8 +119,8 @@ void BrevitorEngine::setRate (double newSampleRate) noexcept
     sampleRateF = static_cast<float> (newSampleRate);
     sampleRate = static_cast<double> (sampleRateF);
 
-    oversampling = sampleRate < 50000.0 ? 4 : (sampleRate < 100000.0 ? 2 : 1);
-    assignRampRates();
+    factorOfRate = sampleRate < 50000.0 ? 4 : (sampleRate < 100000.0 ? 2 : 1);
+    fadeLength = std::max (1, static_cast<int> (std::lround (factorFadeSeconds * sampleRate)));
 
     period = smoothingPeriodFor (sampleRateF, maxBlock);
     periodInv = 1.0f / static_cast<float> (period);
@@ -120,6 +129,7 @@ void BrevitorEngine::setRate (double newSampleRate) noexcept
 //==============================================================================
 void BrevitorEngine::reset()
 {
+    wantedFactor = factorWanted();
     clearSignalMemory();
     noiseState = seed | 1u;
     segmentCounter = 0;
@@ -139,15 +149,23 @@ void BrevitorEngine::clearDetectors() noexcept
     detectors = DetectorState {};
 }
 
+// With the wet path starting from silence, a factor change has nothing to
+// fade: the wanted factor takes over at once.
 void BrevitorEngine::clearWetMemory() noexcept
 {
     resting = false;
     std::fill (std::begin (sideChainStates), std::end (sideChainStates), 0.0f);
     std::fill (std::begin (inputStates), std::end (inputStates), 0.0f);
-    std::fill (std::begin (allPassStates), std::end (allPassStates), 0.0f);
     clearDetectors();
     std::fill (F.begin(), F.end(), 0.0f);
-    std::fill (A.begin(), A.end(), 0.0f);
+    for (auto& stage : stages)
+    {
+        std::fill (stage.A.begin(), stage.A.end(), 0.0f);
+        std::fill (std::begin (stage.allPass), std::end (stage.allPass), 0.0f);
+    }
+    changingFactor = false;
+    if (live().factor != wantedFactor || live().design == nullptr)
+        useFactor (live(), wantedFactor);
 }
 
 void BrevitorEngine::clearSignalMemory() noexcept
@@ -227,13 +245,21 @@ void BrevitorEngine::settleRamps() noexcept
 // at the next boundary, instead of turning into NaN on the way.
 void BrevitorEngine::startSegment() noexcept
 {
-    for (auto& r : ramps)
+    const auto start = [this] (Ramp& r)
     {
         const float from = r.end;
         const float step = r.rate * (r.target - from) * periodInv;
         r.value = from;
         r.end = r.target;
         r.step = std::isfinite (step) ? step : 0.0f;
+    };
+    for (auto& r : ramps)
+        start (r);
+    if (isChangingFactor())
+    {
+        followLiveTargets();
+        for (auto& r : incomingRamps)
+            start (r);
     }
     segmentCounter = 0;
 }
@@ -252,9 +278,8 @@ int BrevitorEngine::smootherTick (int framesLeft) noexcept
 
 // The values a ramp takes over the next `count` samples of its own rate, each
 // after its increment, as every loop that reads a smoothed value sees them.
-const float* BrevitorEngine::rampValues (Smoothed which, int count, float* scratch) noexcept
+const float* BrevitorEngine::rampValues (Ramp& r, int count, float* scratch) noexcept
 {
-    auto& r = ramps[which];
     if (r.step == 0.0f)
     {
         std::fill_n (scratch, count, r.value);
@@ -310,12 +335,14 @@ void BrevitorEngine::sizeWork()
     const auto planes = static_cast<size_t> (channels) * frames;
     const auto historyPlanes = static_cast<size_t> (channels) * static_cast<size_t> (planeLength());
 
-    for (auto* buffer : { &X, &S, &Y, &W })
+    for (auto* buffer : { &X, &S, &Y, &W, &fadingWet })
         buffer->resize (planes);
     L.resize (frames);
     F.resize (historyPlanes);
-    A.resize (historyPlanes * static_cast<size_t> (oversampling));
-    rampWork.resize (2 * frames * static_cast<size_t> (oversampling));
+    for (auto& stage : stages)
+        stage.A.resize (historyPlanes * static_cast<size_t> (factorOfRate));
+    rampWork.resize (2 * frames * static_cast<size_t> (factorOfRate));
+    allPassWork.resize (frames + 1);
 }
 
 void BrevitorEngine::process (const float* const* in, float* const* out, int n, const float* const* sideChain)
@@ -366,26 +393,159 @@ void BrevitorEngine::core (int frames) noexcept
         return;
     }
 
+    followWantedFactor();
     const bool silent = isSilent (frames);
-    if (resting && silent && areUpstreamRampsSteady())
+    if (resting && silent && ! isChangingFactor() && areUpstreamRampsSteady())
     {
         restWetPath (frames);
         return;
     }
 
     float allPassBefore[maxChannels];
-    std::copy_n (allPassStates, channels, allPassBefore);
+    std::copy_n (live().allPass, channels, allPassBefore);
 
     filterInputs (frames);      // F = input low-pass (X); S, L = the detector's levels
-    upsample (frames);          // A = F at the oversampled rate
-    saturate (frames);
-    detectAndTilt (frames);     // S: one linear gain per frame and channel; the tilt EQ on A
-    decimate (frames);          // W = A back at the base rate
+    detect (frames);            // S: one linear gain per frame and channel
+    runStage (live(), plane (W, 0), frames);
+    if (isChangingFactor())
+        runIncoming (frames);
     keepFilterHistory (frames);
-    resting = silent && areUpstreamRampsSteady() && wetPathRests (frames, allPassBefore);
+    resting = silent && ! isChangingFactor() && areUpstreamRampsSteady() && wetPathRests (frames, allPassBefore);
     for (int ch = 0; resting && ch < channels; ++ch)
         restingWet[ch] = plane (W, ch)[frames - 1];
     finishWet (frames);         // Y = Y + (W * S + noise - Y) * crossfade * mix
+}
+
+// One stage from the filtered input to its wet signal, with its history
+// kept for the next sub-block.
+void BrevitorEngine::runStage (Stage& stage, float* wet, int frames) noexcept
+{
+    upsample (stage, frames);   // A = F at the stage's rate, through a steady saturator
+    saturate (stage, frames);   // a moving one
+    tiltEq (stage, frames);
+    decimate (stage, wet, frames);
+    keepStageHistory (stage, frames);
+}
+
+//==============================================================================
+// The user's choice, 0 Off, 0.5 x2 and 1 x4, limited by what the rate gives;
+// a value that is not a number keeps the unit's own x4.
+int BrevitorEngine::factorWanted() const noexcept
+{
+    const float choice = slotValue (oversamplingSlot);
+    const int chosen = std::isnan (choice) ? maxOversampling : (choice < 0.25f ? 1 : (choice < 0.75f ? 2 : 4));
+    return std::min (chosen, factorOfRate);
+}
+
+void BrevitorEngine::oversamplingLaw() noexcept
+{
+    wantedFactor = factorWanted();
+}
+
+// A stage takes a factor's filters; on the live stage the values it reads per
+// oversampled sample keep their place in the ramp but step at the new rate,
+// and the all-pass takes the coefficient of the same turnover there.
+void BrevitorEngine::useFactor (Stage& stage, int factor) noexcept
+{
+    const int from = stage.factor;
+    stage.factor = factor;
+    stage.design = &designs[factor == 4 ? 2 : factor - 1];
+    if (&stage != &live())
+        return;
+
+    oversampling = factor;
+    for (int i = drive; i <= tilt; ++i)
+    {
+        ramps[i].rate = 1.0f / static_cast<float> (factor);
+        ramps[i].step *= static_cast<float> (from) / static_cast<float> (factor);
+    }
+    auto& coefficient = ramps[apCoef];
+    coefficient.target = allPassTarget (factor);
+    coefficient.value = coefficient.end = coefficient.target;
+    coefficient.step = 0.0f;
+}
+
+// Out of circuit the wet path is silent, so the factor changes at once.
+void BrevitorEngine::followWantedFactor() noexcept
+{
+    if (isChangingFactor() || wantedFactor == live().factor)
+        return;
+    startIncoming();
+}
+
+// The incoming stage starts with silent memory and the live stage's values
+// at its own rate. It runs unheard for the decimator's span and for as long
+// as its all-pass needs to forget that silence, then fades in.
+void BrevitorEngine::startIncoming() noexcept
+{
+    Stage& next = incoming();
+    useFactor (next, wantedFactor);
+    std::fill (next.A.begin(), next.A.end(), 0.0f);
+    std::fill (std::begin (next.allPass), std::end (next.allPass), 0.0f);
+
+    const float perSample = static_cast<float> (oversampling) / static_cast<float> (wantedFactor);
+    for (int i = 0; i < stageRampCount; ++i)
+    {
+        incomingRamps[i] = ramps[drive + i];
+        incomingRamps[i].rate = 1.0f / static_cast<float> (wantedFactor);
+        incomingRamps[i].step *= perSample;
+    }
+    auto& coefficient = incomingRamps[apCoef - drive];
+    coefficient.target = coefficient.value = coefficient.end = allPassTarget (wantedFactor);
+    coefficient.step = 0.0f;
+
+    const double pole = std::abs (static_cast<double> (coefficient.value));
+    const double forgetSamples = pole > 0.0 ? std::log (allPassForgets) / std::log (pole) : 0.0;
+    const double longest = sampleRate * wantedFactor;   // a second is far beyond any turnover's need
+    incomingFrames = latency + static_cast<int> (std::ceil (std::min (forgetSamples, longest) / wantedFactor));
+    fadePosition = 0;
+    changingFactor = true;
+}
+
+// The incoming stage's wet signal, heard from the end of its run-in on along
+// a linear fade; when the fade is done it is the live stage.
+void BrevitorEngine::runIncoming (int frames) noexcept
+{
+    float* fading = fadingWet.data();
+    runStage (incoming(), fading, frames);
+    if (incomingFrames > 0)
+    {
+        incomingFrames = std::max (0, incomingFrames - frames);
+        return;
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* wet = plane (W, ch);
+        const float* next = fading + ch * frameStride;
+        for (int m = 0; m < frames; ++m)
+        {
+            const int done = fadePosition + m + 1;
+            wet[m] = done >= fadeLength ? next[m]
+                                        : wet[m] + (next[m] - wet[m]) * (static_cast<float> (done) / static_cast<float> (fadeLength));
+        }
+    }
+    fadePosition += frames;
+    if (fadePosition >= fadeLength)
+        finishFactorChange();
+}
+
+// The Gain and the EQ amount set the live ramps' targets; the incoming stage
+// heads for the same ones. Its all-pass coefficient has a target of its own.
+void BrevitorEngine::followLiveTargets() noexcept
+{
+    for (int i = drive; i <= tilt; ++i)
+        if (i != apCoef)
+            incomingRamps[i - drive].target = ramps[i].target;
+}
+
+void BrevitorEngine::finishFactorChange() noexcept
+{
+    followLiveTargets();
+    liveStage = 1 - liveStage;
+    oversampling = live().factor;
+    std::copy_n (incomingRamps, stageRampCount, ramps + drive);
+    changingFactor = false;
 }
 
 // Zero or minus zero everywhere: the bits below the sign, gathered without a
@@ -425,7 +585,7 @@ bool BrevitorEngine::areUpstreamRampsSteady() const noexcept
 bool BrevitorEngine::wetPathRests (int frames, const float* allPassBefore) noexcept
 {
     for (int ch = 0; ch < channels; ++ch)
-        if (inputStates[ch] != 0.0f || sideChainStates[ch] != 0.0f || allPassStates[ch] != allPassBefore[ch])
+        if (inputStates[ch] != 0.0f || sideChainStates[ch] != 0.0f || live().allPass[ch] != allPassBefore[ch])
             return false;
     if (! detectorRestsInSilence())
         return false;
@@ -442,7 +602,7 @@ bool BrevitorEngine::wetPathRests (int frames, const float* allPassBefore) noexc
             return false;
         for (int p = 0; p < oversampling; ++p)
         {
-            const float* history = phasePlane (ch, p) + frames - latency;
+            const float* history = phasePlane (live(), ch, p) + frames - latency;
             if (std::any_of (history, history + latency, [first = history[0]] (float x) { return x != first; }))
                 return false;
         }

@@ -3,7 +3,8 @@
 // The compressor's DSP engine. Its frame (BrevitorEngine.cpp) holds the
 // configuration and work memory, parameter slots and banks, the ramped
 // smoothing of every value a parameter drives, the sub-block loop, the delayed
-// dry path, the In crossfade and the Mix blend. The laws (BrevitorLaws.cpp),
+// dry path, the In crossfade, the Mix blend and the change from one
+// oversampling factor to another. The laws (BrevitorLaws.cpp),
 // the detector and gain computer (BrevitorDetector.cpp), the output stage
 // (BrevitorOutputStage.cpp) and the polyphase oversampling filters with their
 // fixed 32-frame latency (BrevitorOversampling.cpp) live beside it.
@@ -31,8 +32,8 @@ class BrevitorEngine
 {
 public:
     /** Parameter slots per bank (0..16 drive laws, 17 selects the bank, 18 holds the wet path out,
-        19 sets the wet path's share of the output). */
-    static constexpr int numSlots = 20;
+        19 sets the wet path's share of the output, 20 the oversampling the user allows). */
+    static constexpr int numSlots = 21;
     /** Number of parameter banks. */
     static constexpr int numBanks = 4;
     /** Most channels the engine processes at once. */
@@ -49,9 +50,9 @@ public:
     {
         noiseFloorSlot, linkSlot, inSlot, thresholdSlot, sideChainSlot, attackSlot, autoFastSlot,
         releaseSlot, antiLogSlot, ratioSlot, eqGainSlot, eqOnSlot, eqFreqSlot, eqTimesTenSlot,
-        grLimitSlot, grLimitOnSlot, gainSlot, bankSlot, holdSlot, mixSlot
+        grLimitSlot, grLimitOnSlot, gainSlot, bankSlot, holdSlot, mixSlot, oversamplingSlot
     };
-    static_assert (mixSlot + 1 == numSlots, "one Slot per parameter slot");
+    static_assert (oversamplingSlot + 1 == numSlots, "one Slot per parameter slot");
 
     /** Every internal value that a parameter drives. Each is ramped over one smoothing period. */
     enum Smoothed : int
@@ -83,9 +84,11 @@ public:
 
     /** Configures the engine for a sample rate, the largest block process() will
         receive (at least 1) and a channel count (held to 1..8): chooses the
-        oversampling factor and the smoothing period, designs the filters, sizes
-        the work memory, reseeds the noise, reruns every law and clears every
-        signal, settling every ramp at its target. Call it before the first
+        smoothing period, designs the filters of every oversampling factor the
+        rate allows and sizes the work memory for them, so that the user's
+        choice can change the factor while audio plays; reseeds the noise,
+        reruns every law and clears every signal, settling every ramp at its
+        target and the factor at the one wanted. Call it before the first
         process() and whenever one of the three changes. May allocate; process()
         never does. */
     void prepare (double newSampleRate, int newMaxBlock, int numChannels);
@@ -96,7 +99,7 @@ public:
         widest this machine has; the baseline's sum in the plain serial order. */
     void useKernels (const kernels::KernelSet& set) noexcept { simd = &set; }
 
-    /** Sets a slot to a normalised value; slots beyond 19 are ignored. Safe on the audio thread. */
+    /** Sets a slot to a normalised value; slots beyond 20 are ignored. Safe on the audio thread. */
     void setParam (int slot, double value) noexcept;
     /** Processes n frames of channelCount() channels, in place if in == out; sideChain may be null.
         Blocks longer than maxBlockSize() run in several sub-blocks. */
@@ -106,8 +109,13 @@ public:
     int channelCount() const noexcept { return channels; }
     /** Largest block process() accepts. */
     int maxBlockSize() const noexcept { return maxBlock; }
-    /** Oversampling factor of the output stage: 4, 2 or 1. */
+    /** Oversampling factor the output stage runs at now: 4, 2 or 1. While it
+        changes, the old factor until the new one has faded in. */
     int oversamplingFactor() const noexcept { return oversampling; }
+    /** The factor the rate allows: 4 below 50 kHz, 2 below 100 kHz, else 1. */
+    int rateFactor() const noexcept { return factorOfRate; }
+    /** True while the output stage crossfades from one factor to another. */
+    bool isChangingFactor() const noexcept { return changingFactor; }
     /** Smoothing period P in frames. */
     int smoothingPeriod() const noexcept { return period; }
     /** The parameter bank the laws read. */
@@ -121,9 +129,9 @@ public:
     /** The gain the last sub-block applied to its last frame on one channel (1 before any). */
     float lastGain (int channel) const noexcept { return lastGains[channel]; }
     /** Upsampler taps: oversamplingFactor() phases of upsamplerTapsPerPhase taps, phase after phase. */
-    const std::vector<float>& upsamplerTaps() const noexcept { return upTaps; }
+    const std::vector<float>& upsamplerTaps() const noexcept { return live().design->upTaps; }
     /** Decimator taps, 32 * oversamplingFactor() + 1 of them. */
-    const std::vector<float>& decimatorTaps() const noexcept { return downTaps; }
+    const std::vector<float>& decimatorTaps() const noexcept { return live().design->downTaps; }
     /** The detector's side-chain high-pass as it runs. */
     const FirstOrderSection& sideChainHighPass() const noexcept { return sideChainFilter; }
     /** The output stage's input low-pass as it runs. */
@@ -162,18 +170,40 @@ private:
     Ramp ramps[numSmoothed];
     int segmentCounter = 0;
 
-    // filter designs; the decimator also as a list of its non-zero terms,
-    // each a tap and the delay in frames of the phase plane it reads
-    std::vector<float> upTaps;
-    std::vector<float> downTaps;
+    // The oversampling filters of one factor; the decimator also as a list of
+    // its non-zero terms, each a tap and the delay in frames of the phase
+    // plane it reads.
     struct FirTerm
     {
         float tap;
         int phase;   // the phase plane the term reads
         int delay;   // frames back from the output frame
     };
-    int upFirstTerms[maxOversampling] = {};   // each upsampler phase's first non-zero tap
-    std::vector<FirTerm> downTerms;
+    struct Design
+    {
+        std::vector<float> upTaps;
+        std::vector<float> downTaps;
+        int upFirstTerms[maxOversampling] = {};   // each upsampler phase's first non-zero tap
+        std::vector<FirTerm> downTerms;
+    };
+    Design designs[3];   // factors 1, 2 and 4, as far as the rate allows
+
+    // One oversampled output stage at one factor: its phase planes, with the
+    // decimator's history in front, and its all-pass states. While the factor
+    // changes, a second stage runs beside the live one until it has taken over.
+    struct Stage
+    {
+        const Design* design = nullptr;
+        int factor = 1;
+        std::vector<float> A;                  // channels x factor planes of latency + frameStride
+        float allPass[maxChannels] = {};
+    };
+    Stage stages[2];
+    int liveStage = 0;
+    // The four values a stage reads once per oversampled sample: drive,
+    // satOffset, apCoef and tilt. The live stage's are ramps[drive..tilt].
+    static constexpr int stageRampCount = 4;
+    Ramp incomingRamps[stageRampCount];
     const kernels::KernelSet* simd;   // the widest inner loops this machine runs
     FirstOrderSection sideChainFilter;
     FirstOrderSection inputFilter;
@@ -181,7 +211,6 @@ private:
     // signal memory
     float sideChainStates[maxChannels] = {};
     float inputStates[maxChannels] = {};
-    float allPassStates[maxChannels] = {};
     DetectorState detectors;
     float dryRing[maxChannels][latency] = {};
     int dryPos = 0;
@@ -201,11 +230,23 @@ private:
     int frameStride = 0;                   // frames per plane, padded for whole vectors
     std::vector<float> X, S, Y, W, L;      // input, side chain then gains, output, wet, linked detector
     std::vector<float> F;                  // filtered input: channels planes of latency + frameStride
-    std::vector<float> A;                  // oversampled: channels x oversampling planes of latency + frameStride
+    std::vector<float> fadingWet;          // the incoming stage's wet signal while the factor changes
     std::vector<float> rampWork;           // per-sample values of the oversampled ramps while they move
+    std::vector<double> allPassWork;       // the all-pass's state at every frame, and its weights
+
+    // Changing the factor: the stage at the wanted factor starts from the
+    // filtered input's history, runs beside the live one until its filters
+    // and all-pass hold what they would had it run all along, then fades in.
+    int wantedFactor = maxOversampling;
+    int factorOfRate = maxOversampling;
+    bool changingFactor = false;
+    int incomingFrames = 0;    // frames the incoming stage still runs unheard
+    int fadePosition = 0;      // frames of the fade done
+    int fadeLength = 1;
 
     void setRate (double newSampleRate) noexcept;
     void designStatic();
+    static void designFactor (Design& design, int factor, double rate);
     void reset();
     void sizeWork();
 
@@ -230,14 +271,21 @@ private:
     void settleRamps() noexcept;
     void startSegment() noexcept;
     int smootherTick (int framesLeft) noexcept;
-    const float* rampValues (Smoothed which, int count, float* scratch) noexcept;
+    const float* rampValues (Ramp& r, int count, float* scratch) noexcept;
     void scaleByMix (float* values, int count) noexcept;
     bool isSteady (Smoothed which) const noexcept { return ramps[which].step == 0.0f; }
 
     int planeLength() const noexcept { return latency + frameStride; }
     float* plane (std::vector<float>& buffer, int index) noexcept { return buffer.data() + index * frameStride; }
     float* inputPlane (int ch) noexcept { return F.data() + ch * planeLength() + latency; }
-    float* phasePlane (int ch, int phase) noexcept { return A.data() + (ch * oversampling + phase) * planeLength() + latency; }
+    float* phasePlane (Stage& stage, int ch, int phase) noexcept
+    {
+        return stage.A.data() + (ch * stage.factor + phase) * planeLength() + latency;
+    }
+    const Stage& live() const noexcept { return stages[liveStage]; }
+    Stage& live() noexcept { return stages[liveStage]; }
+    Stage& incoming() noexcept { return stages[1 - liveStage]; }
+    Ramp* stageRamps (const Stage& stage) noexcept { return &stage == &live() ? &ramps[drive] : incomingRamps; }
     void clearWetMemory() noexcept;
     void clearDetectors() noexcept;
     void clearSignalMemory() noexcept;
@@ -248,13 +296,26 @@ private:
     void delayDry (int frames) noexcept;
     void filterInputs (int frames) noexcept;
     template <int Channels> void filterInputsFor (int frames) noexcept;
-    void upsample (int frames) noexcept;
-    bool isSaturatorSteady() const noexcept;
-    void saturate (int frames) noexcept;
-    void detectAndTilt (int frames) noexcept;
-    template <int Channels> void detectAndTiltFor (int frames) noexcept;
-    void decimate (int frames) noexcept;
+    void runStage (Stage& stage, float* wet, int frames) noexcept;
+    void upsample (Stage& stage, int frames) noexcept;
+    void saturate (Stage& stage, int frames) noexcept;
+    void tiltEq (Stage& stage, int frames) noexcept;
+    void tiltSerially (Stage& stage, int frames) noexcept;
+    void tiltByFrames (Stage& stage, int frames, bool tilting) noexcept;
+    void detect (int frames) noexcept;
+    template <int Channels> void detectFor (int frames) noexcept;
+    void decimate (Stage& stage, float* wet, int frames) noexcept;
     void keepFilterHistory (int frames) noexcept;
+    void keepStageHistory (Stage& stage, int frames) noexcept;
+    int factorWanted() const noexcept;
+    void oversamplingLaw() noexcept;
+    void useFactor (Stage& stage, int factor) noexcept;
+    void followWantedFactor() noexcept;
+    void startIncoming() noexcept;
+    void runIncoming (int frames) noexcept;
+    void followLiveTargets() noexcept;
+    void finishFactorChange() noexcept;
+    float allPassTarget (int factor) const noexcept;
     void finishWet (int frames) noexcept;
     bool isSilent (int frames) const noexcept;
     bool areUpstreamRampsSteady() const noexcept;

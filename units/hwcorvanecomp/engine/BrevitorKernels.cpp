@@ -5,7 +5,7 @@ namespace qx::kernels
 
 const KernelSet& baseline() noexcept
 {
-    static const KernelSet set = sse2Set();
+    static const KernelSet set = plainSet();
     return set;
 }
 

@@ -9,6 +9,10 @@
 // plain one. Only the decimator uses them: what comes after it is linear,
 // while the saturator after the interpolator steps where its curve meets the
 // rails, so a last-place difference there could show.
+//
+// The plain set runs everything the engine does in the plain serial order the
+// unit's laws are written in. It is the oracle: every other set may reorder
+// sums and recursions where the result stays within 1e-5 of full scale of it.
 
 #include <cstdint>
 #include <vector>
@@ -36,6 +40,10 @@ struct KernelSet
 {
     /** The instruction set these loops were built for. */
     const char* name;
+
+    /** True for the plain set: the engine's own recursions (detector, tilt
+        equaliser) also run in the plain serial order. */
+    bool serialOrder;
 
     /** For each channel c below `channels`: out[c * outStride + m] = sum over i
         of taps[i] * sources[i][c * sourceStride + m], summed in the order of i,
@@ -80,17 +88,19 @@ struct KernelSet
                       int channels, long sourceStride, long outStride);
 };
 
-/** The loops every x86-64 machine runs. */
+/** The plain serial order on the loops every x86-64 machine runs: the oracle. */
 const KernelSet& baseline() noexcept;
 
-/** Every set of loops this machine runs, narrowest first; the baseline is always there. */
+/** Every set of fast loops this machine runs, narrowest first; SSE2's is always there. */
 std::vector<KernelSet> runnableSets();
 
 /** The widest loops this machine runs. The first call picks them; make it
     outside the audio thread. */
 const KernelSet& widest() noexcept;
 
-/** The baseline loops, built for SSE2. */
+/** The plain serial order, built for SSE2. */
+KernelSet plainSet() noexcept;
+/** The fast loops built for SSE2. */
 KernelSet sse2Set() noexcept;
 /** The loops built for AVX2 with FMA, for machines that have both. */
 KernelSet avx2Set() noexcept;

@@ -305,11 +305,11 @@ void gains (float* const* cells, int channels, const float* links, const float* 
 }
 
 template <int Lanes, bool Fused>
-KernelSet makeSet (const char* name) noexcept
+KernelSet makeSet (const char* name, bool serialOrder = false) noexcept
 {
     static_assert (planeRun % (Lanes * 4) == 0, "a plane holds whole runs");
-    return { name, &fir<Lanes, false>, &interpolate<Lanes>, &finishWet<Lanes>, &overshoots<Lanes>, &gains<Lanes>,
-             &fir<Lanes, Fused> };
+    return { name, serialOrder, &fir<Lanes, false>, &interpolate<Lanes>, &finishWet<Lanes>, &overshoots<Lanes>,
+             &gains<Lanes>, &fir<Lanes, Fused> };
 }
 } // namespace
 } // namespace qx::kernels

@@ -7,6 +7,11 @@
 namespace qx::kernels
 {
 
+KernelSet plainSet() noexcept
+{
+    return makeSet<4, false> ("plain", true);
+}
+
 KernelSet sse2Set() noexcept
 {
     return makeSet<4, false> ("sse2");

@@ -103,10 +103,10 @@ constexpr auto releaseSeconds = inSeconds (laws::release);
 // Knob positions the laws use for a slot never set in the bank in use. The
 // unit powers up with noise floor, link and In on and every other switch off;
 // the ratio's default is dial 4 (4/11 as stored in a float). Bank and hold
-// have no law; the Mix starts fully wet.
+// have no law; the Mix starts fully wet and the oversampling at x4.
 constexpr float slotDefaults[BrevitorEngine::numSlots] = {
     1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.3636363744735718f,
-    0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f
+    0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f
 };
 
 // The EQ's turnover sits 1.539 times above the frequency the dial shows.
@@ -162,6 +162,7 @@ void BrevitorEngine::runLaw (int slot) noexcept
         case grLimitOnSlot:     grLimitLaw(); break;
         case gainSlot:          gainLaw(); break;
         case mixSlot:           mixLaw(); break;
+        case oversamplingSlot:  oversamplingLaw(); break;
         case bankSlot:
         case holdSlot:
         default:                break;
@@ -229,11 +230,20 @@ void BrevitorEngine::gainLaw() noexcept
     setTarget (satOffset, toFloat (laws::saturatorOffset (driveGain)));
 }
 
+// The all-pass coefficient depends on the rate the stage runs at; while the
+// factor changes, the incoming stage follows the dial at its own.
 void BrevitorEngine::eqFrequencyLaw() noexcept
+{
+    setTarget (apCoef, allPassTarget (oversampling));
+    if (isChangingFactor())
+        incomingRamps[apCoef - drive].target = allPassTarget (incoming().factor);
+}
+
+float BrevitorEngine::allPassTarget (int factor) const noexcept
 {
     const double range = switchValue (eqTimesTenSlot) ? timesTenRange : 1.0;
     const double turnover = dialValue (eqFreqSlot, laws::eqFreq) * turnoverPerDialHz * range;
-    setTarget (apCoef, toFloat (tiltAllPassCoefficient (turnover, oversampling * sampleRate)));
+    return toFloat (tiltAllPassCoefficient (turnover, factor * sampleRate));
 }
 
 void BrevitorEngine::eqGainLaw() noexcept

@@ -1,7 +1,6 @@
-// The output stage: the 33 kHz input pole and the saturating gain stage at the
-// oversampled rate, and after decimation the compressor's gains, the output
-// amplifier's noise floor and the crossfade. The tilt equaliser runs in the
-// detector's pass (BrevitorDetector.cpp), beside the charge recursion.
+// The output stage: the 33 kHz input pole, the saturating gain stage and the
+// tilt equaliser at the oversampled rate, and after decimation the
+// compressor's gains, the output amplifier's noise floor and the crossfade.
 
 #include "BrevitorChannels.h"
 #include "BrevitorEngine.h"
@@ -87,32 +86,188 @@ void BrevitorEngine::filterInputsFor (int frames) noexcept
     std::copy_n (highPassStates, Channels, sideChainStates);
 }
 
-bool BrevitorEngine::isSaturatorSteady() const noexcept
-{
-    return isSteady (drive) && isSteady (satOffset);
-}
-
 // Oversampled sample m * os + p lives in phase plane p at frame m. A moving
 // Gain ramp is read sample by sample in that order; a steady one was already
 // applied by the upsampler as it wrote the planes.
-void BrevitorEngine::saturate (int frames) noexcept
+void BrevitorEngine::saturate (Stage& stage, int frames) noexcept
 {
-    if (isSaturatorSteady())
+    Ramp* r = stageRamps (stage);
+    if (r[0].step == 0.0f && r[1].step == 0.0f)
         return;
 
-    const int samples = frames * oversampling;
+    const int os = stage.factor;
+    const int samples = frames * os;
     float* gains = rampWork.data();
     float* offsets = gains + samples;
-    rampValues (drive, samples, gains);
-    rampValues (satOffset, samples, offsets);
+    rampValues (r[0], samples, gains);
+    rampValues (r[1], samples, offsets);
 
     for (int ch = 0; ch < channels; ++ch)
-        for (int p = 0; p < oversampling; ++p)
+        for (int p = 0; p < os; ++p)
         {
-            float* a = phasePlane (ch, p);
+            float* a = phasePlane (stage, ch, p);
             for (int m = 0; m < frames; ++m)
-                a[m] = outputstage::saturator (a[m], gains[m * oversampling + p], offsets[m * oversampling + p]);
+                a[m] = outputstage::saturator (a[m], gains[m * os + p], offsets[m * os + p]);
         }
+}
+
+// The tilt equaliser on a stage's phase planes. Held at zero tilt it passes
+// its input exactly, and only the all-pass state moves on, ready for when the
+// amount ramps up. The plain set and a moving coefficient run it sample by
+// sample; a steady coefficient lets the frames carry the recursion.
+void BrevitorEngine::tiltEq (Stage& stage, int frames) noexcept
+{
+    const Ramp* r = stageRamps (stage);
+    if (simd->serialOrder || r[2].step != 0.0f)
+        tiltSerially (stage, frames);
+    else
+        tiltByFrames (stage, frames, ! (r[3].step == 0.0f && r[3].value == 0.0f));
+}
+
+// Sample by sample in time order, every channel in the same step. A sample's
+// coefficient and amount are shared by the channels.
+void BrevitorEngine::tiltSerially (Stage& stage, int frames) noexcept
+{
+    Ramp* r = stageRamps (stage);
+    const int os = stage.factor;
+    const int samples = frames * os;
+    const float* coefficients = rampValues (r[2], samples, rampWork.data());
+    const float* amounts = rampValues (r[3], samples, rampWork.data() + samples);
+
+    for (int m = 0; m < frames; ++m)
+        for (int p = 0; p < os; ++p)
+        {
+            const int i = m * os + p;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float& sample = phasePlane (stage, ch, p)[m];
+                sample = outputstage::tilt (sample, coefficients[i], amounts[i], stage.allPass[ch]);
+            }
+        }
+}
+
+namespace
+{
+// The all-pass's state z' = (1 - a^2) x - a z over one frame of `Factor`
+// samples is z' = (-a)^Factor z + the frame's own samples weighted by powers
+// of -a: only the first product chains one frame to the next. The frames'
+// own parts are summed all at once; the chain runs in double, so the states
+// stay within rounding of the serial recursion. From each frame's state the
+// frame's samples then run the serial form on their own, all frames at once.
+template <int Factor>
+struct FrameRecursion
+{
+    double perFrame = 1.0;
+    float weights[static_cast<unsigned> (Factor)];
+
+    explicit FrameRecursion (float coefficient) noexcept
+    {
+        const double pole = -static_cast<double> (coefficient);
+        const double input = 1.0 - static_cast<double> (coefficient) * coefficient;
+        for (int p = Factor - 1; p >= 0; --p)
+        {
+            weights[p] = static_cast<float> (input * perFrame);
+            perFrame *= pole;
+        }
+    }
+
+    // What each frame's own samples add to the state after it.
+    void ownParts (const float* const* x, int frames, float* own) const noexcept
+    {
+        for (int m = 0; m < frames; ++m)
+        {
+            float sum = weights[0] * x[0][m];
+            for (int p = 1; p < Factor; ++p)
+                sum += weights[p] * x[p][m];
+            own[m] = sum;
+        }
+    }
+
+    // The state after the last frame, four frames a step.
+    double last (const float* own, int frames, double state) const noexcept
+    {
+        const double perTwo = perFrame * perFrame, perThree = perTwo * perFrame, perFour = perTwo * perTwo;
+        int m = 0;
+        for (; m + 4 <= frames; m += 4)
+            state = perFour * state + (((perThree * own[m] + perTwo * own[m + 1]) + perFrame * own[m + 2]) + own[m + 3]);
+        for (; m < frames; ++m)
+            state = perFrame * state + own[m];
+        return state;
+    }
+
+    // The state before every frame, and after the last, two frames a step.
+    void every (const float* own, int frames, double state, double* states) const noexcept
+    {
+        const double perTwo = perFrame * perFrame;
+        states[0] = state;
+        int m = 0;
+        for (; m + 2 <= frames; m += 2)
+        {
+            states[m + 1] = perFrame * state + own[m];
+            state = perTwo * state + (perFrame * own[m] + own[m + 1]);
+            states[m + 2] = state;
+        }
+        if (m < frames)
+            states[m + 1] = perFrame * state + own[m];
+    }
+};
+
+// Every frame from its state on, the serial all-pass and tilt over its samples.
+template <int Factor>
+void tiltFrames (float* const* x, const double* states, int frames, float a, const float* amounts, float amount) noexcept
+{
+    for (int m = 0; m < frames; ++m)
+    {
+        auto z = static_cast<float> (states[m]);
+        for (int p = 0; p < Factor; ++p)
+        {
+            const float g = amounts != nullptr ? amounts[m * Factor + p] : amount;
+            x[p][m] = outputstage::tilt (x[p][m], a, g, z);
+        }
+    }
+}
+
+// One channel's planes: the state moves on, and while the tilt is on the
+// samples take it.
+template <int Factor>
+void tiltChannel (float* const* x, float& state, int frames, float a, const float* amounts, float amount, bool tilting,
+                  float* own, double* states) noexcept
+{
+    const FrameRecursion<Factor> recursion (a);
+    recursion.ownParts (x, frames, own);
+    if (! tilting)
+    {
+        state = static_cast<float> (recursion.last (own, frames, static_cast<double> (state)));
+        return;
+    }
+    recursion.every (own, frames, static_cast<double> (state), states);
+    tiltFrames<Factor> (x, states, frames, a, amounts, amount);
+    state = static_cast<float> (states[frames]);
+}
+} // namespace
+
+void BrevitorEngine::tiltByFrames (Stage& stage, int frames, bool tilting) noexcept
+{
+    Ramp* r = stageRamps (stage);
+    const int os = stage.factor;
+    const float a = r[2].value;
+    const float amount = r[3].value + r[3].step;
+    const float* amounts = tilting && r[3].step != 0.0f ? rampValues (r[3], frames * os, rampWork.data()) : nullptr;
+    float* own = rampWork.data() + frames * os;
+    double* states = allPassWork.data();
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x[maxOversampling];
+        for (int p = 0; p < os; ++p)
+            x[p] = phasePlane (stage, ch, p);
+        if (os == 4)
+            tiltChannel<4> (x, stage.allPass[ch], frames, a, amounts, amount, tilting, own, states);
+        else if (os == 2)
+            tiltChannel<2> (x, stage.allPass[ch], frames, a, amounts, amount, tilting, own, states);
+        else
+            tiltChannel<1> (x, stage.allPass[ch], frames, a, amounts, amount, tilting, own, states);
+    }
 }
 
 // The compressor's gains, the output amplifier's noise floor and the blend
@@ -124,10 +279,10 @@ void BrevitorEngine::saturate (int frames) noexcept
 // compressed part of a parallel blend. The last frame's gains feed the reading.
 void BrevitorEngine::finishWet (int frames) noexcept
 {
-    const float* amplitudes = rampValues (floorAmp, frames, rampWork.data());
+    const float* amplitudes = rampValues (ramps[floorAmp], frames, rampWork.data());
     // The wet path's share of the output: the In crossfade times the Mix.
     float* k = rampWork.data() + frames;
-    rampValues (crossfade, frames, k);
+    rampValues (ramps[crossfade], frames, k);
     scaleByMix (k, frames);
 
     const float* wet[maxChannels];

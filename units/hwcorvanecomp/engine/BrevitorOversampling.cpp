@@ -76,13 +76,24 @@ double kaiserBeta (double attenuationDb) noexcept
 
 //==============================================================================
 // Both oversampling filters are the same Kaiser low-pass of order
-// N = 32 * oversampling. Each delays by N/2 oversampled samples, 16 base frames,
-// so up and down together make the engine's 32-frame latency. The two
+// N = 32 * factor. Each delays by N/2 oversampled samples, 16 base frames,
+// so up and down together make the engine's 32-frame latency at every
+// factor. Every factor the rate allows is designed here, so the user's choice
+// can change without designing anything on the audio thread. The two
 // first-order sections around the detector and the output stage are designed
 // here too.
 void BrevitorEngine::designStatic()
 {
-    const int order = latency * oversampling;
+    for (int factor = 1; factor <= factorOfRate; factor *= 2)
+        designFactor (designs[factor == 4 ? 2 : factor - 1], factor, sampleRate);
+
+    sideChainFilter = designSideChainHighPass (sampleRate).section();
+    inputFilter = designInputLowPass (sampleRate).section();
+}
+
+void BrevitorEngine::designFactor (Design& design, int factor, double rate)
+{
+    const int order = latency * factor;
     const double attenuationDb = -20.0 * std::log10 (stopbandRipple);
     const double beta = kaiserBeta (attenuationDb);
 
@@ -94,80 +105,81 @@ void BrevitorEngine::designStatic()
     // f - 20 kHz, from where images fold back into the audible band. The
     // stopband never starts below the base Nyquist frequency, so high rates
     // keep their whole band.
-    const double radiansPerHz = 2.0 * pi / (sampleRate * oversampling);
-    const double imageSafe = (sampleRate - audibleLimitHz) * radiansPerHz - halfTransition;
+    const double radiansPerHz = 2.0 * pi / (rate * factor);
+    const double imageSafe = (rate - audibleLimitHz) * radiansPerHz - halfTransition;
     const double audibleOpen = audibleLimitHz * radiansPerHz + halfTransition;
-    const double cutoff = std::max (std::min (imageSafe, audibleOpen), pi / oversampling - halfTransition);
+    const double cutoff = std::max (std::min (imageSafe, audibleOpen), pi / factor - halfTransition);
 
     const auto prototype = kaiserLowPass (order, cutoff, beta);
 
-    downTaps.assign (prototype.begin(), prototype.end());
+    design.downTaps.assign (prototype.begin(), prototype.end());
 
     // The interpolator restores the energy lost to zero stuffing with a gain of
-    // `oversampling`. Phase a computes output sample a of each input frame,
-    // which delays the interpolator by oversampling - 1 samples.
-    upTaps.assign (static_cast<size_t> (oversampling * upsamplerTapsPerPhase), 0.0f);
-    for (int phase = 0; phase < oversampling; ++phase)
+    // `factor`. Phase a computes output sample a of each input frame, which
+    // delays the interpolator by factor - 1 samples.
+    design.upTaps.assign (static_cast<size_t> (factor * upsamplerTapsPerPhase), 0.0f);
+    for (int phase = 0; phase < factor; ++phase)
     {
         for (int k = 0; k < upsamplerTapsPerPhase; ++k)
         {
-            const int i = k * oversampling - (oversampling - 1 - phase);
+            const int i = k * factor - (factor - 1 - phase);
             if (i >= 0 && i <= order)
-                upTaps[static_cast<size_t> (phase * upsamplerTapsPerPhase + k)]
-                    = static_cast<float> (prototype[static_cast<size_t> (i)] * oversampling);
+                design.upTaps[static_cast<size_t> (phase * upsamplerTapsPerPhase + k)]
+                    = static_cast<float> (prototype[static_cast<size_t> (i)] * factor);
         }
     }
 
     // Taps before the prototype's start are zero and add nothing: a phase's
     // sum starts at its first non-zero tap.
-    for (int phase = 0; phase < oversampling; ++phase)
+    for (int phase = 0; phase < factor; ++phase)
     {
-        const auto* taps = upTaps.data() + phase * upsamplerTapsPerPhase;
-        upFirstTerms[phase] = static_cast<int> (std::find_if (taps, taps + upsamplerTapsPerPhase,
-                                                              [] (float tap) { return tap != 0.0f; }) - taps);
+        const auto* taps = design.upTaps.data() + phase * upsamplerTapsPerPhase;
+        design.upFirstTerms[phase] = static_cast<int> (std::find_if (taps, taps + upsamplerTapsPerPhase,
+                                                                     [] (float tap) { return tap != 0.0f; }) - taps);
     }
 
     // Decimator tap i reads oversampled sample m * os + os - 1 - i, which is
     // phase os - 1 - (i mod os) of frame m - i / os.
-    downTerms.clear();
+    design.downTerms.clear();
     for (int i = 0; i <= order; ++i)
-        if (downTaps[static_cast<size_t> (i)] != 0.0f)
-            downTerms.push_back ({ downTaps[static_cast<size_t> (i)], oversampling - 1 - i % oversampling, i / oversampling });
-
-    sideChainFilter = designSideChainHighPass (sampleRate).section();
-    inputFilter = designInputLowPass (sampleRate).section();
+        if (design.downTaps[static_cast<size_t> (i)] != 0.0f)
+            design.downTerms.push_back ({ design.downTaps[static_cast<size_t> (i)], factor - 1 - i % factor, i / factor });
 }
 
 //==============================================================================
-// Polyphase interpolation: each base frame yields `oversampling` samples, one
-// per phase plane, each from the taps of its phase that meet non-zero
-// (unstuffed) input. All phases run in one pass over the input.
-void BrevitorEngine::upsample (int frames) noexcept
+// Polyphase interpolation: each base frame yields `factor` samples, one per
+// phase plane, each from the taps of its phase that meet non-zero (unstuffed)
+// input. All phases run in one pass over the input.
+void BrevitorEngine::upsample (Stage& stage, int frames) noexcept
 {
     // A steady saturator is applied on the way out; saturate() runs a moving one.
-    const kernels::Saturation stage { ramps[drive].value, ramps[satOffset].value };
-    simd->interpolate (inputPlane (0), upTaps.data(), upFirstTerms, upsamplerTapsPerPhase, oversampling,
-                       phasePlane (0, 0), frames, channels, planeLength(), planeLength(),
-                       isSaturatorSteady() ? &stage : nullptr);
+    const Ramp* r = stageRamps (stage);
+    const kernels::Saturation saturation { r[0].value, r[1].value };
+    const bool steady = r[0].step == 0.0f && r[1].step == 0.0f;
+    const auto& design = *stage.design;
+    simd->interpolate (inputPlane (0), design.upTaps.data(), design.upFirstTerms, upsamplerTapsPerPhase, stage.factor,
+                       phasePlane (stage, 0, 0), frames, channels, planeLength(), planeLength(),
+                       steady ? &saturation : nullptr);
 }
 
 // Decimation: the anti-alias filter is evaluated only at the kept samples, the
 // last oversampled sample of each base frame, in fused sums: only linear steps
 // follow, so their last-place differences stay there.
-void BrevitorEngine::decimate (int frames) noexcept
+void BrevitorEngine::decimate (Stage& stage, float* wet, int frames) noexcept
 {
     const float* sources[maxTerms];
     float taps[maxTerms];
-    const int count = static_cast<int> (downTerms.size());
+    const auto& terms = stage.design->downTerms;
+    const int count = static_cast<int> (terms.size());
 
     for (int t = 0; t < count; ++t)
     {
-        const auto& term = downTerms[static_cast<size_t> (t)];
-        sources[t] = phasePlane (0, term.phase) - term.delay;
+        const auto& term = terms[static_cast<size_t> (t)];
+        sources[t] = phasePlane (stage, 0, term.phase) - term.delay;
         taps[t] = term.tap;
     }
-    simd->firFused (sources, taps, count, plane (W, 0), frames, channels,
-                    static_cast<long> (oversampling) * planeLength(), frameStride);
+    simd->firFused (sources, taps, count, wet, frames, channels,
+                    static_cast<long> (stage.factor) * planeLength(), frameStride);
 }
 
 // The last `latency` frames of every plane become the history in front of
@@ -176,12 +188,19 @@ void BrevitorEngine::keepFilterHistory (int frames) noexcept
 {
     for (int ch = 0; ch < channels; ++ch)
     {
-        for (int p = -1; p < oversampling; ++p)
+        float* start = inputPlane (ch);
+        std::copy (start + frames - latency, start + frames, start - latency);
+    }
+}
+
+void BrevitorEngine::keepStageHistory (Stage& stage, int frames) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+        for (int p = 0; p < stage.factor; ++p)
         {
-            float* start = p < 0 ? inputPlane (ch) : phasePlane (ch, p);
+            float* start = phasePlane (stage, ch, p);
             std::copy (start + frames - latency, start + frames, start - latency);
         }
-    }
 }
 
 } // namespace qx

@@ -125,6 +125,16 @@ std::vector<ParamSpec> table()
     mix.shortLabel = "MIX";
     mix.group = "mix";
 
+    // The rate may allow less: x4 below 50 kHz, x2 below 100 kHz, none above.
+    // A quality setting rather than a sound to move while playing, so hosts
+    // are asked not to offer it for automation.
+    auto oversampling = described ("oversampling", "Oversampling", ParamKind::choice, 2.0f, 2.0f, 0,
+                                   "How many times the rate the output stage runs at: x4 is the unit's own sound; "
+                                   "lower settings cost less and let more of the saturation's harmonics fold back.");
+    oversampling.choices = { "Off", juce::String::fromUTF8 ("\xc3\x97" "2"), juce::String::fromUTF8 ("\xc3\x97" "4") };
+    oversampling.automatable = false;
+    oversampling.offPanelKey = false;   // the window shows it in a place of its own
+
     // In ParamIndex order.
     const ParamSpec params[] = {
         knob ("threshold", "Threshold", 0.0f, "dB",
@@ -164,6 +174,7 @@ std::vector<ParamSpec> table()
                 "Keys the compressor from the side-chain input instead of its own signal: route another track "
                 "there, a kick to duck a bass under it. With nothing routed there, it hears silence and does not "
                 "compress."),
+        oversampling,
     };
     static_assert (std::extent_v<decltype (params)> == numParams, "one description per ParamIndex");
 

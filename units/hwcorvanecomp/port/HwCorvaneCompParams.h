@@ -18,15 +18,15 @@ enum ParamIndex : int
 {
     thresholdParam, attackParam, releaseParam, ratioParam, eqGainParam, eqFreqParam, grLimitParam, gainParam,
     autoFastParam, antiLogParam, eqOnParam, eqX10Param, grLimitOnParam, linkParam, activeParam, noiseFloorParam,
-    mixParam, sideChainParam,
+    mixParam, sideChainParam, oversamplingParam,
     numParams
 };
 
 /** The product's identity strings: its code, names, preset extension, manual page and version. */
 quillmoor::hw::ProductInfo productInfo();
 
-/** The sixteen parameters of the hardware, the Mix and the external side-chain
-    switch, in the order the port receives their values. */
+/** The sixteen parameters of the hardware, the Mix, the external side-chain
+    switch and the oversampling choice, in the order the port receives their values. */
 std::vector<quillmoor::hw::ParamSpec> table();
 
 } // namespace hwcorvanecomp

@@ -62,6 +62,7 @@ void HwCorvaneCompPort::configure (double sampleRate, int blockSize)
 {
     maxBlock = sanitisedBlock (blockSize);
     engine.prepare (sampleRate, maxBlock, 2);
+    runningFactor.store (engine.oversamplingFactor(), std::memory_order_relaxed);
     layer.prepare (sampleRate);
 }
 
@@ -140,6 +141,7 @@ void HwCorvaneCompPort::apply (const float* values)
     engine.setParam (Engine::bankSlot, 0.0);
     engine.setParam (Engine::holdSlot, 0.0);
     engine.setParam (Engine::mixSlot, values[mixParam]);
+    engine.setParam (Engine::oversamplingSlot, values[oversamplingParam]);
 }
 
 void HwCorvaneCompPort::process (float* left, float* right, int numSamples)
@@ -163,6 +165,7 @@ void HwCorvaneCompPort::processKeyed (float* left, float* right, const float* ke
     }
 
     reductionDb = qx::gainReductionDb (engine);
+    runningFactor.store (engine.oversamplingFactor(), std::memory_order_relaxed);
     layer.process (left, right, numSamples);
 }
 

@@ -9,6 +9,7 @@
 #include "HwCorvaneCompParams.h"
 #include "HwPort.h"
 
+#include <atomic>
 #include <limits>
 
 namespace hwcorvanecomp
@@ -31,6 +32,7 @@ public:
     void stop() override;
     float gainReductionDb() const override { return reductionDb; }
     int latencySamples() const override { return qx::BrevitorEngine::latency; }
+    int oversamplingFactor() const override { return runningFactor.load (std::memory_order_relaxed); }
     void setReference (bool shouldBeReference) override { layer.reference.store (shouldBeReference, std::memory_order_relaxed); }
     bool isReference() const override { return layer.reference.load (std::memory_order_relaxed); }
 
@@ -71,6 +73,7 @@ private:
     float reductionDb = 0.0f;
     quillmoor::hw::UnitLayer layer;
     Calibration lastCalibration[calibratedControls];
+    std::atomic<int> runningFactor { qx::BrevitorEngine::maxOversampling };   // the engine's, as of the last block
 };
 
 } // namespace hwcorvanecomp
