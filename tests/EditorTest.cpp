@@ -233,6 +233,46 @@ TEST_F (EditorTest, EscapeEndsLearnModeAndIsPassedOnOnceLearnIsIdle)
     EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
 }
 
+// A menu that closes hands the keyboard to whatever had it before, often
+// another window: with the pointer over the editor, Escape still ends learning.
+TEST_F (EditorTest, EscapeEndsLearnModeWhileThePointerIsOverTheWindowWhereverTheKeyboardWas)
+{
+    juce::Component elsewhere;
+    elsewhere.setWantsKeyboardFocus (true);
+    elsewhere.setBounds (1300, 0, 100, 100);
+    elsewhere.addToDesktop (0);
+    elsewhere.setVisible (true);
+
+    const auto midi = editor->buildMidiMenu();
+    clickKey (hw::MenuKey::midi);
+    pickInMenu (midi, { "MIDI Learn" });
+    ASSERT_TRUE (processor->midiLearn().isLearnMode());
+    elsewhere.grabKeyboardFocus();
+    ASSERT_FALSE (editor->hasKeyboardFocus (true));
+
+    mouseTo (centreOf (control ("l_ratio")));
+    pump (100);
+    EXPECT_TRUE (editor->hasKeyboardFocus (true));
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (processor->midiLearn().isLearnMode());
+
+    // Nothing waits for Escape now: the pointer takes no keyboard from anyone.
+    elsewhere.grabKeyboardFocus();
+    mouseTo (centreOf (control ("l_attack")));
+    pump (100);
+    EXPECT_FALSE (editor->hasKeyboardFocus (true));
+}
+
+// The tooltip follows the pointer from the first move, whether or not the
+// editor's window was ever clicked or made the active one.
+TEST_F (EditorTest, TooltipsShowWithoutAClickFirst)
+{
+    mouseTo (centreOf (control ("l_release")));
+    auto& tips = editor->getTooltipWindow();
+    ASSERT_TRUE (pumpUntil ([&tips] { return tips.isVisible(); }));
+    EXPECT_TRUE (tips.getTipFor (control ("l_release")).startsWith ("Release"));
+}
+
 TEST_F (EditorTest, RightClickOnAKnobOpensItsLearnMenuAndAControllerIsMappedToIt)
 {
     const auto knob = centreOf (control ("l_attack"));

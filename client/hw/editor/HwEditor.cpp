@@ -79,6 +79,7 @@ Editor::Editor (Processor& p, update::CheckerSettings updateSettings)
     }
 
     setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
     setResizable (true, true);
     displayShown = ! isDisplayOpen();
     applyDisplayState();
@@ -412,6 +413,7 @@ void Editor::timerCallback()
         applyDisplayState();
     // Controllers moved while the window shows answer within a tick, not the processor's tenth of a second.
     processor.midiLearn().wake();
+    takeKeyboardWhilePointed();
 
     const auto wantSamples = displayShown && displayUnit->wantsSamples();
     const auto& feed = feedCollector.collect (processor.taps(), processor.getSampleRate(), wantSamples);
@@ -527,7 +529,49 @@ void Editor::learnStateChanged()
         learn.cancel();
     if (learn.getState() == MidiLearn::learned)
         learnedAt = juce::Time::getMillisecondCounterHiRes();
+    takeKeyboardWhilePointed();
     repaintAll();
+}
+
+juce::String Editor::Tooltips::getTipFor (juce::Component& c)
+{
+    if (&c != &editor && ! editor.isParentOf (&c))
+        return {};
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || c.isCurrentlyBlockedByAnotherModalComponent())
+        return {};
+    auto* client = dynamic_cast<juce::TooltipClient*> (&c);
+    return client != nullptr ? client->getTooltip() : juce::String();
+}
+
+// MIDI learn, or a card over the window, ends with Escape.
+bool Editor::waitsForEscape() const
+{
+    const auto& learn = processor.midiLearn();
+    const auto* card = updateChecker.getOverlay();
+    return learn.isLearnMode() || learn.getState() != MidiLearn::idle || noticesOverlay.isVisible()
+           || (card != nullptr && card->isVisible());
+}
+
+// A menu that closes leaves the keyboard with whatever had it before, often
+// the host. While something waits for Escape and the pointer is over the
+// window, the window takes the keyboard back; every key it does not use still
+// goes on to the host.
+void Editor::takeKeyboardWhilePointed()
+{
+    if (waitsForEscape() && pointerInside && ! hasKeyboardFocus (true) && isShowing())
+        grabKeyboardFocus();
+}
+
+void Editor::mouseEnter (const juce::MouseEvent&)
+{
+    pointerInside = true;
+    takeKeyboardWhilePointed();
+}
+
+// Leaving one part of the window for another also reports an exit.
+void Editor::mouseExit (const juce::MouseEvent& e)
+{
+    pointerInside = getLocalBounds().contains (e.getEventRelativeTo (this).getPosition());
 }
 
 void Editor::repaintAll()
