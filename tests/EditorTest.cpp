@@ -328,6 +328,33 @@ TEST_F (EditorTest, InformationBarShowsTheHelpOfTheControlUnderThePointer)
     EXPECT_TRUE (editor->infoText().startsWith ("Release: "));
 }
 
+// In a host whose key ports are always there (every LV2 host, the Standalone)
+// the window says so when the key stays silent while the main input plays.
+TEST_F (EditorTest, ASilentKeyIsToldInTheInformationBarAndTheDisplayHeader)
+{
+    auto layout = processor->getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (48000.0, 512);
+    processor->parameterTree().getParameter ("sideChain")->setValueNotifyingHost (1.0f);
+    mouseTo (at (editor->getMenuBar(), { 2.0f, 2.0f }));
+
+    juce::AudioBuffer<float> block (4, 512);
+    juce::MidiBuffer midi;
+    for (int played = 0; played < 60000; played += 512)
+    {
+        block.clear();
+        for (int i = 0; i < 512; ++i)
+            block.setSample (0, i, 0.3f * std::sin (0.06f * static_cast<float> (played + i)));
+        processor->processBlock (block, midi);
+    }
+    pump (150);
+    const auto notice = processor->sideChainNotice();
+    EXPECT_TRUE (notice.contains ("side-chain input is silent")) << notice;
+    EXPECT_EQ (editor->infoText(), notice);
+    EXPECT_EQ (editor->getDisplayUnit().getNotice(), notice);
+}
+
 TEST_F (EditorTest, PreviousAndNextKeysStepThePresetsInTheirOrder)
 {
     reopenWithPresets ({ "Init", "Drums / Punch", "Vocal", "Drums / Glue", "Bass" });

@@ -167,6 +167,9 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     settlePending = true;
 
     fadeLength = std::max (1, static_cast<int> (std::round (bypassFadeSeconds * sampleRate)));
+    keySilentLimit = std::max (1, static_cast<int> (sampleRate));
+    keySilentFrames = 0;
+    keySilent = false;
     fadeSnapPending = true;
 }
 
@@ -279,6 +282,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     float* left = buffer.getWritePointer (0);
     float* right = c >= 2 ? buffer.getWritePointer (1) : nullptr;
+    watchKey (key, buffer, c);
     const bool keyIsSane = isKeySane (key, n);
 
     // One reading of the stream switch for the whole block keeps the input
@@ -482,14 +486,38 @@ void Processor::reportLatency (int samples)
 bool Processor::isSideChainUnheard() const
 {
     return sideChainSwitch != nullptr && sideChainSwitch->getValue() >= 0.5f
-           && ! keyReached.load (std::memory_order_relaxed);
+           && (! keyReached.load (std::memory_order_relaxed) || keySilent.load (std::memory_order_relaxed));
 }
 
 juce::String Processor::sideChainNotice() const
 {
     if (! isSideChainUnheard())
         return {};
-    return sideChainSwitch->getName (64) + " is on but no side-chain input is connected, so nothing is compressed.";
+    if (! keyReached.load (std::memory_order_relaxed))
+        return sideChainSwitch->getName (64) + " is on but no side-chain input is connected, so nothing is compressed.";
+    return sideChainSwitch->getName (64) + " is on but the side-chain input is silent, so nothing is compressed.";
+}
+
+// A host may connect a key that carries nothing (every LV2 host and the
+// Standalone always have the key's ports): with the switch on, a key that
+// stays digitally silent for about a second while the main input plays is
+// worth a word. While both are silent nothing is lost and nothing changes.
+void Processor::watchKey (Key key, const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const bool listening = sideChainSwitch != nullptr && sideChainSwitch->getValue() >= 0.5f && key.left != nullptr;
+    if (! listening || ! isDigitalSilence (key.left, n) || ! isDigitalSilence (key.right, n))
+    {
+        keySilentFrames = 0;
+        keySilent.store (false, std::memory_order_relaxed);
+        return;
+    }
+    bool mainSilent = true;
+    for (int ch = 0; ch < numChannels && mainSilent; ++ch)
+        mainSilent = isDigitalSilence (buffer.getReadPointer (ch), n);
+    if (! mainSilent)
+        keySilentFrames = std::min (keySilentFrames + n, keySilentLimit);
+    keySilent.store (keySilentFrames >= keySilentLimit, std::memory_order_relaxed);
 }
 
 const ParamSpec* Processor::paramSpec (const juce::String& id) const

@@ -139,8 +139,9 @@ public:
     /** Sets a view property and marks the project as modified when it changed. */
     void setViewProperty (const juce::Identifier& name, const juce::var& value);
 
-    /** True when the unit's side-chain switch is on but no side-chain input reached the last
-        block, so the unit hears silence instead of a key. */
+    /** True when the unit's side-chain switch is on but no key reaches the unit: no side-chain
+        input reached the last block, or the one connected has been digitally silent for about a
+        second while the main input was not. */
     bool isSideChainUnheard() const;
 
     /** The one-line explanation the editor shows while isSideChainUnheard(), or an empty string. */
@@ -210,6 +211,7 @@ private:
     void settleIfPending() noexcept;
     void makeInputSane (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     bool isKeySane (Key key, int numSamples) const noexcept;
+    void watchKey (Key key, const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     Key saneCopy (Key key, int numSamples) noexcept;
     void keepOutputFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void runPort (float* left, float* right, Key key, int numSamples) noexcept;
@@ -230,6 +232,9 @@ private:
     juce::RangedAudioParameter* bypass = nullptr;
     juce::RangedAudioParameter* sideChainSwitch = nullptr;
     std::atomic<bool> keyReached { false };   // the last block had a side-chain input
+    std::atomic<bool> keySilent { false };    // the key connected has been silent while the main input was not
+    int keySilentFrames = 0;                  // how long, in frames (audio thread)
+    int keySilentLimit = 48000;               // about a second of frames at the prepared rate
     std::vector<float> values;
     std::vector<std::atomic<float>*> rawValues;   // each parameter's plain value, as the tree keeps it
     std::vector<float> valuesReadFrom;            // the plain values `values` were normalised from
