@@ -3,6 +3,7 @@
 
 #include "HwTransferDisplay.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmoor::hw
@@ -12,8 +13,14 @@ namespace
 {
 constexpr float silentInputDb = -90.0f;
 constexpr float ratioSpanDb = 5.999f;
-constexpr float flatOutputDb = 0.001f;
 constexpr float bendDb = 1.0f;
+
+// An output that moves less than this over the top 6 dB is flat: the measurement tells no finer.
+constexpr float flatOutputDb = 0.3f;
+// Outputs at or below this are the unit's noise, not the signal: a top there shows no ratio.
+constexpr float floorOutputDb = -90.0f;
+// Ratios below this are too gentle to report.
+constexpr float smallestRatio = 1.1f;
 
 /** A level's place on the plot's -60..0 dBFS axes, 0 to 1. */
 float plotFraction (float db) { return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f); }
@@ -76,23 +83,25 @@ juce::String TransferDisplay::measuredRatio() const
     if (curve.size() < 3)
         return {};
     const auto& p = curve.back();
-    for (auto q = curve.rbegin() + 1; q != curve.rend(); ++q)
-    {
-        if (p.first - q->first < ratioSpanDb)
-            continue;
-        // A falling curve has a negative ratio: only a flat top is infinite.
-        const float dOut = p.second - q->second;
-        if (std::abs (dOut) <= flatOutputDb)
-            return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e:1"));
-        const float r = (p.first - q->first) / dOut;
-        if (r > 0.0f && r < 1.1f)
-            return {};
-        // Decide on the shown value, so 9.99 reads "10:1" rather than "10.0:1".
-        const double tenths = std::round (std::abs (r) * 10.0) / 10.0;
-        const auto sign = r < 0.0f ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : juce::String();
-        return sign + (tenths >= 10.0 ? juce::String (juce::roundToInt (std::abs (r))) : juce::String (tenths, 1)) + ":1";
-    }
-    return {};
+    const auto q = std::find_if (curve.rbegin() + 1, curve.rend(), [&p] (const auto& point) { return p.first - point.first >= ratioSpanDb; });
+    if (q == curve.rend() || std::min (p.second, q->second) <= floorOutputDb)
+        return {};
+    const float dOut = p.second - q->second;
+    if (std::abs (dOut) < flatOutputDb)
+        return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e:1"));
+    // A falling top (a negative ratio) reads as no compression to report, as a gentle one does.
+    const float r = (p.first - q->first) / dOut;
+    if (r < smallestRatio)
+        return {};
+    // Decide on the shown value, so 9.99 reads "10:1" rather than "10.0:1".
+    const double tenths = std::round (r * 10.0) / 10.0;
+    return (tenths >= 10.0 ? juce::String (juce::roundToInt (r)) : juce::String (tenths, 1)) + ":1";
+}
+
+juce::String TransferDisplay::caption() const
+{
+    const auto ratio = measuredRatio();
+    return ratio.isEmpty() ? juce::String() : "MEASURED " + ratio;
 }
 
 void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
