@@ -92,6 +92,33 @@ TEST_F (CurveDisplayTest, RatioAndThresholdAtTheEdges)
     }
 }
 
+TEST_F (CurveDisplayTest, PlotIsLabelledInDecibelsAtItsGridLines)
+{
+    transfer.setBounds (0, 0, 330, 196);
+    juce::Image image (juce::Image::ARGB, 330, 196, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        transfer.paintEntireComponent (g, true);
+    }
+    const auto inked = [&image] (juce::Rectangle<float> box)
+    {
+        const auto b = box.getSmallestIntegerContainer();
+        for (int y = b.getY(); y < b.getBottom(); ++y)
+            for (int x = b.getX(); x < b.getRight(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 100)
+                    return true;
+        return false;
+    };
+    const auto q = transfer.plotArea();
+    for (int db = -48; db <= 0; db += 12)
+    {
+        const float f = static_cast<float> (db + 60) / 60.0f;
+        const float x = q.getX() + f * q.getWidth(), y = q.getBottom() - f * q.getHeight();
+        EXPECT_TRUE (inked ({ x - 5.0f, q.getBottom() + 3.0f, 10.0f, 8.0f })) << db << " dB under the input axis";
+        EXPECT_TRUE (inked ({ q.getX() - 14.0f, y - 2.0f, 10.0f, 4.0f })) << db << " dB beside the output axis";
+    }
+}
+
 TEST_F (CurveDisplayTest, TrailTakesLoudTicksAndKeepsTheLastNinety)
 {
     MeterFrame frame;

@@ -104,10 +104,31 @@ juce::String TransferDisplay::caption() const
     return ratio.isEmpty() ? juce::String() : "MEASURED " + ratio;
 }
 
-void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
+juce::Rectangle<float> TransferDisplay::plotArea() const
 {
+    const auto G = glass();
     const float s = std::max (0.0f, std::min (G.getWidth() - 24.0f, G.getHeight() - 14.0f));
-    const juce::Rectangle<float> q (G.getCentreX() - s / 2 + 8.0f, G.getCentreY() - s / 2 - 6.0f, s, s);
+    return { G.getCentreX() - s / 2 + 8.0f, G.getCentreY() - s / 2 - 6.0f, s, s };
+}
+
+// Every grid line but the corner's carries its level, under the input axis and beside the output
+// axis; the axes are named in the plot's corners that a compressor's curve leaves empty.
+void TransferDisplay::paintAxisLabels (juce::Graphics& g, juce::Rectangle<float> q) const
+{
+    for (int db = -48; db <= 0; db += 12)
+    {
+        const float f = plotFraction (static_cast<float> (db)) * q.getWidth();
+        drawGridLabel (g, juce::String (db), { q.getX() + f - 15.0f, q.getBottom() + 2.0f, 30.0f, 11.0f }, juce::Justification::centred);
+        drawGridLabel (g, juce::String (db), { q.getX() - 28.0f, q.getBottom() - f - 6.0f, 24.0f, 12.0f }, juce::Justification::centredRight);
+    }
+    drawGridLabel (g, "OUT dBFS", { q.getX() + 4.0f, q.getY() + 2.0f, 60.0f, 12.0f }, juce::Justification::centredLeft);
+    drawGridLabel (g, "IN dBFS", { q.getRight() - 64.0f, q.getBottom() - 14.0f, 60.0f, 12.0f }, juce::Justification::centredRight);
+}
+
+void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
+{
+    const auto q = plotArea();
+    const float s = q.getWidth();
     const auto x = [&] (float db) { return q.getX() + plotFraction (db) * s; };
     const auto y = [&] (float db) { return q.getBottom() - plotFraction (db) * s; };
     const auto& t = theme();
@@ -119,8 +140,7 @@ void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
         g.fillRect (q.getX() + f, q.getY(), 1.0f, s);
         g.fillRect (q.getX(), q.getY() + f, s, 1.0f);
     }
-    drawGridLabel (g, "IN", { q.getRight() - 30.0f, q.getBottom() + 1.0f, 30.0f, 12.0f }, juce::Justification::centredRight);
-    drawGridLabel (g, "OUT", { q.getX() - 30.0f, q.getY(), 28.0f, 12.0f }, juce::Justification::centredRight);
+    paintAxisLabels (g, q);
 
     g.setColour (t.displayInk.withAlpha (0.4f));
     const float unityDash[] = { 4.0f, 4.0f };

@@ -37,6 +37,9 @@ public:
         compresses by less than 1.1:1. */
     juce::String measuredRatio() const;
 
+    /** The square the curve is plotted in, -60..0 dBFS on both axes, in the display's coordinates. */
+    juce::Rectangle<float> plotArea() const;
+
     /** The newest trail dot (input, output), when there is one. */
     std::optional<std::pair<float, float>> newestDot() const;
 
@@ -44,6 +47,9 @@ public:
     int dotIndex = 0;                                           ///< the slot written next
     int dotCount = 0;                                           ///< valid entries
     Curve curve;                                                ///< the measured transfer curve
+
+private:
+    void paintAxisLabels (juce::Graphics& g, juce::Rectangle<float> plot) const;
 };
 
 } // namespace quillmoor::hw
