@@ -311,6 +311,19 @@ TEST_F (DisplayTest, NeedleModeIsTheViewProperty)
     EXPECT_EQ (needle.mode(), 2);
 }
 
+TEST_F (DisplayTest, GrHistoryWritesItsReadingBesideThePlotNotOverIt)
+{
+    for (const auto& size : { juce::Point<int> (330, 196), juce::Point<int> (200, 120) })
+    {
+        GrHistoryDisplay history (context());
+        history.setBounds ({ size.x, size.y });
+        EXPECT_FALSE (history.readoutArea().intersects (history.plotArea())) << size.toString();
+        EXPECT_TRUE (history.glass().contains (history.readoutArea())) << size.toString();
+        EXPECT_GE (history.readoutArea().getHeight(), lnf.theme.fontSize + 2.0f) << size.toString();
+        EXPECT_GT (history.plotArea().getHeight(), 0.6f * history.glass().getHeight()) << size.toString();
+    }
+}
+
 TEST_F (DisplayTest, EnvelopeKeepsPeaksAndTheLatestThreshold)
 {
     EnvelopeDisplay envelope (context());
