@@ -159,6 +159,30 @@ TEST (CorvaneUnit, BindingsPairTheSidesAndLightLampsEveryOneAndAHalfDecibels)
         }
 }
 
+// The information bar and the learn menu call a panel control by its layout label, hosts a
+// parameter by its name: the two are one name, for the side-chain switches as for the rest.
+TEST (CorvaneUnit, PanelControlsAreLabelledWithTheirParametersNames)
+{
+    const auto unit = hwcorvanecomp::makeUnit();
+    const auto layout = juce::JSON::parse (unit.face.layoutJson);
+    int named = 0;
+    for (const auto& control : *layout["controls"].getArray())
+    {
+        auto binding = unit.face.bindings.find (control["id"].toString());
+        if (binding == unit.face.bindings.end())
+            binding = unit.face.bindings.find (control["param"].toString());
+        if (binding == unit.face.bindings.end())
+            continue;
+        for (const auto& p : unit.params)
+            if (p.id == binding->second.param)
+            {
+                EXPECT_EQ (control["label"].toString(), p.name) << control["id"].toString();
+                ++named;
+            }
+    }
+    EXPECT_EQ (named, 31) << "16 knobs, 12 switches, Link and both In switches";
+}
+
 TEST (CorvaneUnit, IdentityAndFace)
 {
     const auto unit = hwcorvanecomp::makeUnit();

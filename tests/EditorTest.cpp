@@ -5,6 +5,7 @@
 #include "support/EditorWindow.h"
 
 #include "HwPresetFile.h"
+#include "HwTransferDisplay.h"
 #include "UpdateCheckerOverlay.h"
 
 namespace
@@ -353,6 +354,53 @@ TEST_F (EditorTest, ASilentKeyIsToldInTheInformationBarAndTheDisplayHeader)
     EXPECT_TRUE (notice.contains ("side-chain input is silent")) << notice;
     EXPECT_EQ (editor->infoText(), notice);
     EXPECT_EQ (editor->getDisplayUnit().getNotice(), notice);
+}
+
+// The transfer display's caption names the ratio the curve measured: a positive ratio, or "∞:1" for a
+// top that is flat within the measurement, for a compressing setting; nothing, or "∞:1", for a top that
+// falls (a negative setting) or lies on the floor. Never a negative number.
+TEST_F (EditorTest, TransferCaptionSaysWhatTheCurveMeasuredAtEachRatioSetting)
+{
+    auto& unit = editor->getDisplayUnit();
+    auto* transfer = unit.findDisplay<hw::TransferDisplay>();
+    ASSERT_NE (transfer, nullptr);
+    const auto infinite = juce::String::fromUTF8 ("\xe2\x88\x9e:1");
+    const auto set = [this] (const char* id, float dial)
+    {
+        auto* p = processor->parameterTree().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (dial));
+    };
+    for (const float threshold : { 0.0f, 8.0f })
+        for (const float ratioDial : { 0.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 9.0f, 11.0f })
+        {
+            set ("threshold", threshold);
+            set ("ratio", ratioDial);
+            ASSERT_TRUE (unit.waitForMeasurements (10000));
+            pump (60);
+            const auto setting = processor->parameterTree().getParameter ("ratio")->getCurrentValueAsText();
+            const auto caption = transfer->caption();
+            SCOPED_TRACE ("threshold dial " + juce::String (threshold) + ", ratio " + setting + ": \"" + caption + "\"");
+
+            EXPECT_FALSE (caption.containsAnyOf (juce::String::fromUTF8 ("-\xe2\x88\x92")));
+            // This unit's top end at 10:1 falls by a tenth of a decibel; at -4:1 over 16 dB of threshold it is crushed to the floor.
+            if (setting == "10.0:1")
+            {
+                EXPECT_EQ (caption, "MEASURED " + infinite);
+            }
+            if (setting == "-4.0:1" && threshold > 0.0f)
+            {
+                EXPECT_EQ (caption, "");
+            }
+            if (caption.isEmpty() || caption == "MEASURED " + infinite)
+                continue;
+            ASSERT_TRUE (caption.startsWith ("MEASURED ") && caption.endsWith (":1"));
+            const auto number = caption.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (":", false, false);
+            const auto measured = number.getFloatValue();
+            EXPECT_GT (setting.getFloatValue(), 0.0f) << "a falling top shows no ratio";
+            EXPECT_GE (measured, 1.1f);
+            EXPECT_EQ (number, measured < 10.0f ? juce::String (measured, 1) : juce::String (juce::roundToInt (measured)));
+            EXPECT_GE (measured, 0.9f * setting.getFloatValue()) << "the unit's top end is as steep as its dial, or steeper";
+        }
 }
 
 TEST_F (EditorTest, PreviousAndNextKeysStepThePresetsInTheirOrder)
