@@ -83,6 +83,10 @@ Processor::Processor (UnitSpec unitSpec)
         rawValues.push_back (tree.getRawParameterValue (p.id));
     }
     bypass = tree.getParameter (bypassId);
+    // An LV2 host bypasses through the port LV2 designates for it; the
+    // parameter stays for the window, A/B compare and the state, out of the host's sight.
+    if (wrapperType != wrapperType_LV2)
+        hostBypass = bypass;
     if (const auto& keySwitch = this->unitSpec().sideChainParam; keySwitch.isNotEmpty())
         sideChainSwitch = tree.getParameter (keySwitch);
     for (auto* parameter : params)
@@ -256,6 +260,28 @@ void Processor::blendDry (float* left, float* right, int numSamples) noexcept
 
 //==============================================================================
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    followPortBypass (false);
+    render (buffer, midi);
+}
+
+void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    followPortBypass (true);
+    render (buffer, midi);
+}
+
+// Without a host bypass parameter the host's bypass arrives as the choice of
+// processBlock or processBlockBypassed. The parameter follows it quietly (a
+// plain store, no listener called on the audio thread), so that the fade,
+// the meters and the window see the host's bypass as they would the parameter.
+void Processor::followPortBypass (bool bypassed) noexcept
+{
+    if (hostBypass == nullptr && (bypass->getValue() >= 0.5f) != bypassed)
+        bypass->setValue (bypassed ? 1.0f : 0.0f);
+}
+
+void Processor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
     learn.processMidi (midi);

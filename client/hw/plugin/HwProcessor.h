@@ -44,7 +44,7 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool hasEditor() const override { return spec.makeEditor != nullptr; }
     juce::AudioProcessorEditor* createEditor() override;
-    juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return hostBypass; }
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -52,6 +52,11 @@ public:
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    /** A host without the bypass parameter (an LV2 host, whose bypass is a port) bypasses a
+        block through this: the unit keeps running and crossfades as with the parameter. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     //==============================================================================
     int getNumPrograms() override;
@@ -196,6 +201,8 @@ private:
 
     static BusesProperties busesOf (const UnitSpec& unit);
     Key sideChainKey (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void followPortBypass (bool bypassed) noexcept;
     void applyParameters() noexcept;
     void readParameterValues() noexcept;
     void settleIfPending() noexcept;
@@ -219,6 +226,7 @@ private:
     std::unique_ptr<Port> unitPort;
     std::vector<juce::RangedAudioParameter*> params;
     juce::RangedAudioParameter* bypass = nullptr;
+    juce::RangedAudioParameter* hostBypass = nullptr;   // the bypass as the host sees it: none for an LV2 host
     juce::RangedAudioParameter* sideChainSwitch = nullptr;
     std::atomic<bool> keyReached { false };   // the last block had a side-chain input
     std::vector<float> values;
