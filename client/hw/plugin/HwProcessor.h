@@ -151,6 +151,13 @@ public:
     /** The one-line explanation the editor shows while isSideChainUnheard(), or an empty string. */
     juce::String sideChainNotice() const;
 
+    /** Sets what the window says about the audio device, for an application that owns one
+        (the Standalone's: that none is open and what to do); empty clears it. Message thread. */
+    void setDeviceNotice (const juce::String& sentence) { deviceSentence = sentence; }
+
+    /** The one-line notice about the audio device the window shows, or an empty string. Message thread. */
+    juce::String deviceNotice() const { return deviceSentence; }
+
     /** Switches the unit between calibrated and nominal behaviour (safe from any thread). */
     void setReference (bool shouldBeReference) { unitPort->setReference (shouldBeReference); }
 
@@ -229,6 +236,7 @@ private:
     juce::RangedAudioParameter* hostBypass = nullptr;   // the bypass as the host sees it: none for an LV2 host
     juce::RangedAudioParameter* sideChainSwitch = nullptr;
     std::atomic<bool> keyReached { false };   // the last block had a side-chain input
+    juce::String deviceSentence;
     std::vector<float> values;
     std::vector<std::atomic<float>*> rawValues;   // each parameter's plain value, as the tree keeps it
     std::vector<float> valuesReadFrom;            // the plain values `values` were normalised from
