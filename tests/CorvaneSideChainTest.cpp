@@ -201,14 +201,18 @@ TEST (CorvaneSideChain, StandaloneKeysFromTheDevicesThirdAndFourthInputs)
 TEST (CorvaneSideChain, SilentOrMissingKeyCompressesNothingAndOnlyMissingOneIsReported)
 {
     const auto loudMain = sine (2, 48000, 0.5f, 300.0);
-    const struct { const char* name; juce::AudioChannelSet bus; bool reported; } cases[] = {
-        { "silent key connected", stereo, false },
-        { "nothing connected", none, true },
+    // An LV2 host may leave the side-chain ports unconnected: the entry point
+    // then gives JUCE's wrapper silence to read and tells the processor.
+    const struct { const char* name; juce::AudioChannelSet bus; bool hostConnected, reported; } cases[] = {
+        { "silent key connected", stereo, true, false },
+        { "nothing connected", none, true, true },
+        { "ports the host left unconnected", stereo, false, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Keyed keyed (c.bus);
+        keyed.processor.setSideChainConnected (c.hostConnected);
         keyed.switchKey (true);
         EXPECT_EQ (keyed.processor.isSideChainUnheard(), c.reported);
 

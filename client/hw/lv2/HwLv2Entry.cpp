@@ -4,8 +4,12 @@
 // The description marks the side-chain inputs optional, so a host may connect
 // them to nothing, which LV2 says it does with a null pointer. JUCE 7's wrapper
 // copies every input into its own buffer without looking, so here a null
-// input is swapped for zeros before the wrapper sees it. The build renames
-// JUCE's lv2_descriptor to juce_lv2_descriptor for this (see CMakeLists.txt).
+// input is swapped for zeros before the wrapper sees it, and the processor is
+// told whether the host connected its side chain, which the wrapper cannot
+// tell it. The build renames JUCE's lv2_descriptor to juce_lv2_descriptor for
+// this (see CMakeLists.txt).
+
+#include "HwProcessor.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -13,6 +17,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -72,6 +77,58 @@ int64_t maxBlockLength (const LV2_Feature* const* features)
     return 0;
 }
 
+// The live instances' processors, by the wrapper's handle: written when an
+// instance is made or cleaned up, read without a lock as ports are connected
+// (which may happen on the audio thread). Past this many instances at once the
+// processor is not told, and a side chain left unconnected still reads silence.
+struct Instance
+{
+    std::atomic<LV2_Handle> handle { nullptr };
+    quillmoor::hw::Processor* processor = nullptr;
+    std::atomic<uint32_t> unconnected { 0 };   // bit n: audio input n has no buffer
+};
+std::array<Instance, 256> instances;
+std::mutex instancesLock;
+
+void remember (LV2_Handle handle, quillmoor::hw::Processor* processor)
+{
+    const std::scoped_lock scoped (instancesLock);
+    for (auto& instance : instances)
+        if (instance.handle.load() == nullptr)
+        {
+            instance.processor = processor;
+            instance.unconnected = 0;
+            instance.handle.store (handle, std::memory_order_release);
+            return;
+        }
+}
+
+void forget (LV2_Handle handle)
+{
+    const std::scoped_lock scoped (instancesLock);
+    for (auto& instance : instances)
+        if (instance.handle.load() == handle)
+            instance.handle.store (nullptr);
+}
+
+// Tells the instance's processor whether the host connected any of the side-chain inputs.
+void followSideChain (LV2_Handle handle, uint32_t port, bool connected)
+{
+    for (auto& instance : instances)
+        if (instance.handle.load (std::memory_order_acquire) == handle)
+        {
+            const auto mainInputs = static_cast<uint32_t> (instance.processor->getChannelCountOfBus (true, 0));
+            if (port < mainInputs)
+                return;
+            const uint32_t bit = 1u << port;
+            const auto unconnected = connected ? instance.unconnected.fetch_and (~bit) & ~bit
+                                               : instance.unconnected.fetch_or (bit) | bit;
+            const uint32_t sideChain = ((1u << QUILLMOOR_LV2_AUDIO_INPUTS) - 1u) & ~((1u << mainInputs) - 1u);
+            instance.processor->setSideChainConnected ((unconnected & sideChain) != sideChain);
+            return;
+        }
+}
+
 const LV2_Descriptor& wrapped()
 {
     return *juce_lv2_descriptor (0);
@@ -88,19 +145,31 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
         [] (const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features) -> LV2_Handle
         {
             provideSilenceFor (maxBlockLength (features));
-            return wrapped().instantiate (&wrapped(), rate, bundle, features);
+            // The wrapper makes the instance's processor on this thread, as it makes the instance.
+            auto* handle = wrapped().instantiate (&wrapped(), rate, bundle, features);
+            if (auto* processor = quillmoor::hw::Processor::lastMadeOnThisThread(); handle != nullptr && processor != nullptr)
+                remember (handle, processor);
+            return handle;
         },
         [] (LV2_Handle instance, uint32_t port, void* data)
         {
             // JUCE numbers the audio inputs first.
-            if (data == nullptr && port < QUILLMOOR_LV2_AUDIO_INPUTS)
-                data = silence.load();
+            if (port < QUILLMOOR_LV2_AUDIO_INPUTS)
+            {
+                followSideChain (instance, port, data != nullptr);
+                if (data == nullptr)
+                    data = silence.load();
+            }
             wrapped().connect_port (instance, port, data);
         },
         wrapped().activate,
         wrapped().run,
         wrapped().deactivate,
-        wrapped().cleanup,
+        [] (LV2_Handle instance)
+        {
+            forget (instance);
+            wrapped().cleanup (instance);
+        },
         wrapped().extension_data,
     };
     return &descriptor;

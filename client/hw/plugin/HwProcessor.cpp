@@ -13,6 +13,11 @@ const char* const bypassId = "bypass";
 
 namespace
 {
+thread_local Processor* madeLast = nullptr;
+} // namespace
+
+namespace
+{
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& p)
 {
     const juce::ParameterID id { p.id, 1 };
@@ -100,10 +105,13 @@ Processor::Processor (UnitSpec unitSpec)
 
     undo.tagGetter = [this] { return presetTag(); };
     undo.tagSetter = [this] (const juce::String& tag) { applyPresetTag (tag); };
+    madeLast = this;
 }
 
 Processor::~Processor()
 {
+    if (madeLast == this)
+        madeLast = nullptr;
     latencyWatch.stopTimer();
     messageThreadRestore.cancelPendingUpdate();
 }
@@ -393,7 +401,7 @@ void Processor::keepOutputFinite (juce::AudioBuffer<float>& buffer, int numChann
 // main ones in extra channels beyond the processor's own, and those are the key.
 Processor::Key Processor::sideChainKey (const juce::AudioBuffer<float>& buffer) const noexcept
 {
-    if (sideChainSwitch == nullptr)
+    if (sideChainSwitch == nullptr || ! keyConnected.load (std::memory_order_relaxed))
         return {};
 
     Key key;
@@ -502,10 +510,15 @@ void Processor::reportLatency (int samples)
 }
 
 //==============================================================================
+Processor* Processor::lastMadeOnThisThread() noexcept
+{
+    return madeLast;
+}
+
 bool Processor::isSideChainUnheard() const
 {
     return sideChainSwitch != nullptr && sideChainSwitch->getValue() >= 0.5f
-           && ! keyReached.load (std::memory_order_relaxed);
+           && ! (keyReached.load (std::memory_order_relaxed) && keyConnected.load (std::memory_order_relaxed));
 }
 
 juce::String Processor::sideChainNotice() const

@@ -144,6 +144,15 @@ public:
     /** Sets a view property and marks the project as modified when it changed. */
     void setViewProperty (const juce::Identifier& name, const juce::var& value);
 
+    /** Tells the processor whether the host connected the side-chain input, for a format whose
+        wrapper cannot say (an LV2 host may leave the ports unconnected, and JUCE's wrapper then
+        reads silence): unconnected, the key is not read and the notice says so. Any thread. */
+    void setSideChainConnected (bool connected) noexcept { keyConnected.store (connected, std::memory_order_relaxed); }
+
+    /** The processor constructed last on the calling thread, or nullptr: how a format's entry
+        point that lets JUCE's wrapper make the processor finds the one made for its instance. */
+    static Processor* lastMadeOnThisThread() noexcept;
+
     /** True when the unit's side-chain switch is on but no side-chain input reached the last
         block, so the unit hears silence instead of a key. */
     bool isSideChainUnheard() const;
@@ -236,6 +245,7 @@ private:
     juce::RangedAudioParameter* hostBypass = nullptr;   // the bypass as the host sees it: none for an LV2 host
     juce::RangedAudioParameter* sideChainSwitch = nullptr;
     std::atomic<bool> keyReached { false };   // the last block had a side-chain input
+    std::atomic<bool> keyConnected { true };  // the host connected the side-chain input, as far as anyone says
     juce::String deviceSentence;
     std::vector<float> values;
     std::vector<std::atomic<float>*> rawValues;   // each parameter's plain value, as the tree keeps it
