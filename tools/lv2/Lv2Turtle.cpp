@@ -112,6 +112,30 @@ const hw::ParamSpec* paramWithIri (const TurtleUnit& unit, const juce::String& i
     return nullptr;
 }
 
+// Every parameter's statement amended, the bypass's taken out.
+TurtleResult amendParameters (juce::StringArray& statements, const TurtleUnit& unit)
+{
+    bool bypassSeen = false;
+    for (int i = statements.size(); --i >= 0;)
+    {
+        if (! statements[i].contains ("\ta lv2:Parameter ;"))
+            continue;
+        const auto subject = subjectOf (statements[i]);
+        if (subject == "plug:" + unit.bypassId)
+        {
+            statements.remove (i);
+            bypassSeen = true;
+            continue;
+        }
+        const auto* p = paramWithIri (unit, subject);
+        if (p == nullptr)
+            return failure ("The wrapper describes a parameter " + subject + " the unit does not have.");
+        if (const auto result = amendParameter (statements.getReference (i), *p); ! result.ok)
+            return result;
+    }
+    return bypassSeen ? TurtleResult {} : failure ("The wrapper did not describe the bypass parameter as this tool expects.");
+}
+
 // Takes one item out of a property's object list, written one item a line
 // ("\t\titem ,") with the last ending the list (" ;").
 bool removeListItem (juce::String& statement, const juce::String& property, const juce::String& item)
@@ -242,35 +266,16 @@ TurtleResult amendPluginTurtle (juce::String& ttl, const TurtleUnit& unit)
     const auto mainInput = ttl.fromFirstOccurrenceOf ("\tpg:mainInput ", false, false).upToFirstOccurrenceOf (" ", false, false);
     auto statements = statementsOf (ttl);
     const auto sideChainGroups = sideChainGroupsOf (statements, mainInput);
-    juce::String project;
-    bool bypassSeen = false;
+    if (const auto result = amendParameters (statements, unit); ! result.ok)
+        return result;
 
-    for (int i = statements.size(); --i >= 0;)
+    juce::String project;
+    for (auto& statement : statements)
     {
-        auto& statement = statements.getReference (i);
         const auto subject = subjectOf (statement);
-        if (statement.contains ("\ta lv2:Parameter ;"))
-        {
-            if (subject == "plug:" + unit.bypassId)
-            {
-                statements.remove (i);
-                bypassSeen = true;
-            }
-            else if (const auto* p = paramWithIri (unit, subject))
-            {
-                if (const auto result = amendParameter (statement, *p); ! result.ok)
-                    return result;
-            }
-            else
-            {
-                return failure ("The wrapper describes a parameter " + subject + " the unit does not have.");
-            }
-        }
-        else if (sideChainGroups.contains (subject) && ! extendStatement (statement, "\tpg:sideChainOf " + mainInput))
-        {
+        if (sideChainGroups.contains (subject) && ! extendStatement (statement, "\tpg:sideChainOf " + mainInput))
             return failure ("The wrapper's side-chain group does not end as this tool expects.");
-        }
-        else if (subject.startsWithChar ('<') && statement.contains ("\ta lv2:Plugin ;"))
+        if (subject.startsWithChar ('<') && statement.contains ("\ta lv2:Plugin ;"))
         {
             project = takeProject (statement);
             if (const auto result = amendPlugin (statement, unit, sideChainGroups); ! result.ok)
@@ -278,8 +283,8 @@ TurtleResult amendPluginTurtle (juce::String& ttl, const TurtleUnit& unit)
         }
     }
 
-    if (project.isEmpty() || ! bypassSeen)
-        return failure ("The wrapper did not describe the plug-in, its project and its bypass parameter as this tool expects.");
+    if (project.isEmpty())
+        return failure ("The wrapper did not describe the plug-in and its project as this tool expects.");
     statements.insert (statements.size() - 1, project);
     ttl = statements.joinIntoString ("\n\n");
     return {};
