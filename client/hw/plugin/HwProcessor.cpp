@@ -14,10 +14,7 @@ const char* const bypassId = "bypass";
 namespace
 {
 thread_local Processor* madeLast = nullptr;
-} // namespace
 
-namespace
-{
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& p)
 {
     const juce::ParameterID id { p.id, 1 };
