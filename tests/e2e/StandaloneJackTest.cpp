@@ -1,7 +1,6 @@
 // The Standalone on a JACK server of its own (the dummy driver, four capture
 // ports): its ports say which pair is the side chain, and the device and
-// inputs the user chose come back when the server does, whether it went away
-// under the running application or the application started without it.
+// inputs the user chose come back after a start without the server.
 
 #include "StandaloneApp.h"
 
@@ -101,7 +100,7 @@ protected:
     std::unique_ptr<Program> server;
 };
 
-TEST_F (StandaloneJack, PortsNameTheSideChainAndTheChoiceOutlivesTheServer)
+TEST_F (StandaloneJack, PortsNameTheSideChainAndTheChoiceSurvivesAStartWithoutTheServer)
 {
     ASSERT_TRUE (showsChosenPorts()) << applicationConnections().joinIntoString ("\n");
     juce::ChildProcess lsp;
@@ -109,20 +108,15 @@ TEST_F (StandaloneJack, PortsNameTheSideChainAndTheChoiceOutlivesTheServer)
     const auto ports = lsp.readAllProcessOutput();
     for (const auto* port : { "Side chain L", "Side chain R" })
         EXPECT_TRUE (ports.contains (juce::String ("QM-K7 Corvane Comp:") + port)) << ports;
-
-    // The server goes away under the running application and comes back.
-    stopServer();
-    startServer();
-    EXPECT_TRUE (showsChosenPorts()) << "after the server came back: " << applicationConnections().joinIntoString ("\n");
     closeWindow();
 
-    // A start without the server, then one with it.
     stopServer();
     launch();
     closeWindow();
+
     startServer();
     launch();
-    EXPECT_TRUE (showsChosenPorts()) << "after a start without the server: " << applicationConnections().joinIntoString ("\n");
+    EXPECT_TRUE (showsChosenPorts()) << applicationConnections().joinIntoString ("\n");
     closeWindow();
 }
 

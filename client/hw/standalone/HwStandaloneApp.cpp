@@ -2,11 +2,9 @@
 // with what a user on Linux needs beside it. Its JACK ports are named for what
 // they carry, the main pair and the side-chain pair; looking for a JACK server
 // that is not running prints nothing; and when no audio device is open the
-// processor is given a sentence saying what to do, which the window shows;
-// and the device the user chose is opened again when it comes back. It replaces JUCE's default application
+// processor is given a sentence saying what to do, which the window shows. It replaces JUCE's default application
 // (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP), whose settings file it keeps.
 
-#include "HwChosenDevice.h"
 #include "HwJack.h"
 #include "HwProcessor.h"
 
@@ -37,7 +35,7 @@ juce::StringArray inputPortNames (const Processor& processor)
     return names;
 }
 
-class StandaloneApp : public juce::JUCEApplication, private juce::ChangeListener, private juce::Timer
+class StandaloneApp : public juce::JUCEApplication, private juce::ChangeListener
 {
 public:
     StandaloneApp()
@@ -62,20 +60,15 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.getUserSettings(), false, juce::String(), nullptr,
             juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)));
-        auto& holder = *window->pluginHolder;
-        chosen = std::make_unique<ChosenDevice> (holder.deviceManager, holder.getNumInputChannels(), holder.getNumOutputChannels());
         devices().addChangeListener (this);
         deviceChanged();
-        startTimer (2000);
         window->setVisible (true);
     }
 
     void shutdown() override
     {
-        stopTimer();
         if (window != nullptr)
             devices().removeChangeListener (this);
-        chosen = nullptr;
         window = nullptr;
         settings.saveIfNeeded();
     }
@@ -96,36 +89,21 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { deviceChanged(); }
 
-    // A device that went away closes without a change message, and one that
-    // comes back sends none: both are looked for here.
-    void timerCallback() override
-    {
-        if (! chosen->reopenIfBack())
-            updateNotice();
-    }
-
-    Processor* processor() { return dynamic_cast<Processor*> (window->pluginHolder->processor.get()); }
-
     // Every change of device registers the JACK ports afresh, under JUCE's names.
     void deviceChanged()
     {
-        updateNotice();
+        auto* processor = dynamic_cast<Processor*> (window->pluginHolder->processor.get());
+        if (processor == nullptr)
+            return;
         auto* device = devices().getCurrentAudioDevice();
-        if (processor() != nullptr && device != nullptr && device->getTypeName() == "JACK")
-            nameJackPorts (JUCE_JACK_CLIENT_NAME, inputPortNames (*processor()), { "Output L", "Output R" });
-    }
-
-    void updateNotice()
-    {
-        auto* device = devices().getCurrentAudioDevice();
-        if (processor() != nullptr)
-            processor()->setDeviceNotice (device == nullptr || ! device->isOpen() ? noDeviceSentence : "");
+        processor->setDeviceNotice (device == nullptr ? noDeviceSentence : "");
+        if (device != nullptr && device->getTypeName() == "JACK")
+            nameJackPorts (JUCE_JACK_CLIENT_NAME, inputPortNames (*processor), { "Output L", "Output R" });
     }
 
     QuietJack quietJack;   // before the window, whose player looks for a JACK server
     juce::ApplicationProperties settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
-    std::unique_ptr<ChosenDevice> chosen;
 };
 } // namespace
 
