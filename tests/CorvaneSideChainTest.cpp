@@ -237,14 +237,18 @@ TEST (CorvaneSideChain, StandaloneKeysFromTheDevicesThirdAndFourthInputs)
 TEST (CorvaneSideChain, SilentOrMissingKeyCompressesNothingAndIsReported)
 {
     const auto loudMain = sine (2, 48000, 0.5f, 300.0);
-    const struct { const char* name; juce::AudioChannelSet bus; bool reportedAtOnce; bool reported; } cases[] = {
-        { "silent key connected", stereo, false, true },
-        { "nothing connected", none, true, true },
+    // An LV2 host may leave the side-chain ports unconnected: the entry point
+    // then gives JUCE's wrapper silence to read and tells the processor.
+    const struct { const char* name; juce::AudioChannelSet bus; bool hostConnected, reportedAtOnce, reported; } cases[] = {
+        { "silent key connected", stereo, true, false, true },
+        { "nothing connected", none, true, true, true },
+        { "ports the host left unconnected", stereo, false, true, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Keyed keyed (c.bus);
+        keyed.processor.setSideChainConnected (c.hostConnected);
         keyed.switchKey (true);
         EXPECT_EQ (keyed.processor.isSideChainUnheard(), c.reportedAtOnce);
 
