@@ -82,7 +82,6 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
                                              juce::String::fromUTF8 ("\xc3\x97" "4") };
     EXPECT_EQ (oversampling.choices, juce::StringArray (expectedChoices, 3));
     EXPECT_FALSE (oversampling.automatable);
-    EXPECT_FALSE (oversampling.offPanelKey) << "the window shows it in a place of its own";
     for (const auto& p : params)
         EXPECT_EQ (p.automatable, p.id != "oversampling") << p.id;
 

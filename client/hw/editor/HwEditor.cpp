@@ -465,10 +465,13 @@ void Editor::refreshInfoText()
     if (under != nullptr && (under == this || isParentOf (under)))
         if (auto* client = dynamic_cast<juce::TooltipClient*> (under))
             text = client->getTooltip().replace ("\n", "   ");
-    // With nothing under the pointer, a side chain that is switched on but hears nothing says so
-    // in place of the general hint: the unit compresses nothing, and the user should know why.
+    // With nothing under the pointer, a side chain that is switched on but hears nothing, or an
+    // application with no audio device, says so in place of the general hint: nothing is
+    // compressed or nothing plays, and the user should know why and what to do.
     if (text.isEmpty())
         text = processor.sideChainNotice();
+    if (text.isEmpty())
+        text = processor.deviceNotice();
     if (text != infoBar.text)
     {
         infoBar.text = text;
@@ -609,9 +612,21 @@ juce::String Editor::tooltipFor (const ControlSpec& spec) const
     if (spec.param == bypassId)
         return title + ": " + (parameter->getValue() >= 0.5f ? "Off (bypassed)" : "On") + "\nSwitches the unit in and out.";
     auto text = title + ": " + parameter->getCurrentValueAsText();
+    if (spec.param == processor.unitSpec().oversamplingParam)
+        text << " (" << runningOversampling() << ")";
     if (const auto* paramSpec = processor.paramSpec (spec.param))
         text << valueHelp (*paramSpec);
     return text;
+}
+
+// What the rate lets the choice run at, as the user reads it: "x2 at 96 kHz", "none at 192 kHz".
+juce::String Editor::runningOversampling() const
+{
+    const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+    const auto factor = processor.oversamplingFactor();
+    const auto kilohertz = juce::String (rate / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return (factor > 1 ? juce::String::fromUTF8 ("\xc3\x97") + juce::String (factor) : juce::String ("none")) + " at "
+           + kilohertz + " kHz";
 }
 
 //==============================================================================

@@ -257,6 +257,7 @@ private:
     float zoom() const;
     juce::String parameterName (const juce::String& id) const;
     juce::String valueHelp (const ParamSpec& spec) const;
+    juce::String runningOversampling() const;
     void repaintAll();
     void openModal (juce::AlertWindow* window);
     bool reportPresetResult (const PresetResult& result, const juce::String& failureTitle);
