@@ -57,6 +57,7 @@ quillmoor::hw::UnitSpec makeUnit()
     unit.portTakesMono = false;
     unit.sideChainParam = "sideChain";
     unit.oversamplingParam = "oversampling";
+    unit.listenParam = "scListen";
 
     auto& face = unit.face;
     face.bindings = bindings();

@@ -158,7 +158,8 @@ public:
         second while the main input was not. */
     bool isSideChainUnheard() const;
 
-    /** The one-line explanation the editor shows while isSideChainUnheard(), or an empty string. */
+    /** What the editor shows about the side chain, or an empty string: that the output is the
+        key while the unit's listen switch is on, else the explanation while isSideChainUnheard(). */
     juce::String sideChainNotice() const;
 
     /** The factor the unit's oversampled stages run at now (1 for a unit without
@@ -256,6 +257,7 @@ private:
     juce::RangedAudioParameter* bypass = nullptr;
     juce::RangedAudioParameter* hostBypass = nullptr;   // the bypass as the host sees it: none for an LV2 host
     juce::RangedAudioParameter* sideChainSwitch = nullptr;
+    juce::RangedAudioParameter* listenSwitch = nullptr;
     std::atomic<bool> keyReached { false };   // the last block had a side-chain input
     std::atomic<bool> keySilent { false };    // the key connected has been silent while the main input was not
     int keySilentFrames = 0;                  // how long, in frames (audio thread)
