@@ -6,6 +6,12 @@ namespace quillnotices
 {
 namespace
 {
+const juce::String noticesTitle ("Third-party notices");
+constexpr int chromeHeight = 100;        // the title above the text box and the button row under it
+constexpr int messageCardHeight = 160;   // the least a short notice's card takes
+
+juce::Font messageFont() { return juce::Font (15.0f); }
+
 /** The embedded notices text, decoded by its size; empty when the build carries none. */
 juce::String noticesText()
 {
@@ -38,9 +44,25 @@ juce::Rectangle<int> Overlay::cardIn (juce::Rectangle<int> bounds) noexcept
     return { bounds.getX() + (bounds.getWidth() - cardW) / 2, bounds.getY() + (bounds.getHeight() - cardH) / 2, cardW, cardH };
 }
 
+// The notices fill the card; a short notice takes only the height its text needs, and a line to spare.
+juce::Rectangle<int> Overlay::card() const
+{
+    const auto full = cardIn (getLocalBounds());
+    if (! wrapped || textBox == nullptr)
+        return full;
+
+    // Laid out as the text box does, a word too long for a line broken inside it.
+    juce::GlyphArrangement lines;
+    lines.addJustifiedText (messageFont(), textBox->getText(), 0.0f, 0.0f, static_cast<float> (full.getWidth() - 48),
+                            juce::Justification::left);
+    const auto height = lines.getBoundingBox (0, -1, true).getHeight() + messageFont().getHeight();
+    const auto needed = static_cast<int> (std::ceil (height)) + chromeHeight;
+    return full.withSizeKeepingCentre (full.getWidth(), juce::jlimit (messageCardHeight, full.getHeight(), needed));
+}
+
 void Overlay::mouseDown (const juce::MouseEvent& e)
 {
-    if (! cardIn (getLocalBounds()).contains (e.getPosition()))
+    if (! card().contains (e.getPosition()))
         dismiss();
 }
 
@@ -48,13 +70,13 @@ void Overlay::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.55f));
 
-    const auto card = cardIn (getLocalBounds());
+    const auto area = card();
     g.setColour (cardColour);
-    g.fillRoundedRectangle (card.toFloat(), 8.0f);
+    g.fillRoundedRectangle (area.toFloat(), 8.0f);
 
     g.setColour (inkColour);
     g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText ("Third-party notices", card.getX() + 16, card.getY(), card.getWidth() - 32, 40,
+    g.drawText (title, area.getX() + 16, area.getY(), area.getWidth() - 32, 40,
                 juce::Justification::centredLeft, true);
 }
 
@@ -72,16 +94,42 @@ void Overlay::resized()
     if (textBox == nullptr || closeButton == nullptr)
         return;
 
-    const auto card = cardIn (getLocalBounds());
-    closeButton->setBounds (card.getRight() - 112, card.getBottom() - 46, 96, 28);
-    textBox->setBounds (card.getX() + 16, card.getY() + 44, card.getWidth() - 32, card.getHeight() - 100);
+    const auto area = card();
+    closeButton->setBounds (area.getRight() - 112, area.getBottom() - 46, 96, 28);
+    textBox->setBounds (area.getX() + 16, area.getY() + 44, area.getWidth() - 32, area.getHeight() - chromeHeight);
 }
 
 void Overlay::open()
 {
+    if (textBox == nullptr || title != noticesTitle)
+        fill (noticesTitle, noticesText(), false);
+
+    present();
+}
+
+void Overlay::showMessage (const juce::String& heading, const juce::String& text)
+{
+    fill (heading, text, true);
+    present();
+}
+
+void Overlay::fill (const juce::String& heading, const juce::String& text, bool wrap)
+{
     if (textBox == nullptr)
         createChildren();
 
+    title = heading;
+    wrapped = wrap;
+    textBox->setMultiLine (true, wrap);
+    textBox->setFont (wrap ? messageFont()
+                           : juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain));
+    textBox->setText (text, false);
+    textBox->moveCaretToTop (false);
+    repaint();
+}
+
+void Overlay::present()
+{
     resized();
     setVisible (true);
     toFront (true);
@@ -106,7 +154,6 @@ void Overlay::dismiss()
 void Overlay::createChildren()
 {
     textBox = std::make_unique<juce::TextEditor> (juce::String(), juce::juce_wchar (0));
-    textBox->setMultiLine (true, false);
     textBox->setReadOnly (true);
     textBox->setCaretVisible (false);
     textBox->setScrollbarsShown (true);
@@ -114,9 +161,6 @@ void Overlay::createChildren()
     textBox->setColour (juce::TextEditor::textColourId, inkColour);
     textBox->setColour (juce::TextEditor::outlineColourId, inkColour.withAlpha (0.2f));
     textBox->setColour (juce::TextEditor::focusedOutlineColourId, inkColour.withAlpha (0.2f));
-    textBox->setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain));
-    textBox->setText (noticesText(), false);
-    textBox->moveCaretToTop (false);
     addAndMakeVisible (*textBox);
 
     closeButton = std::make_unique<juce::TextButton> ("Close");

@@ -1,8 +1,10 @@
 #pragma once
 
-// The third-party notices card drawn over the whole plug-in window: a title,
-// the notices text in a scrollable read-only box and a Close button. It needs
-// nothing but JUCE and its own embedded text.
+// The card drawn over the whole plug-in window for the third-party notices,
+// and for the window's own short notices (where to find a page no browser
+// could open): a title, the text in a scrollable read-only box whose text can
+// be selected and copied, and a Close button. It needs nothing but JUCE and
+// its own embedded text.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,14 +26,24 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
-    /** Shows the card in front with the keyboard focus, reading the text again only if it was released. */
+    /** Shows the third-party notices in front with the keyboard focus, reading their text again only if
+        it was released or the card showed something else. */
     void open();
+
+    /** Shows a short notice of the window's own in the same card, its text wrapped. */
+    void showMessage (const juce::String& heading, const juce::String& text);
+
+    /** The title the card shows. */
+    const juce::String& getTitle() const noexcept { return title; }
 
     /** Hides the card and releases its text box and button once the message queue gets round to it. */
     void dismiss();
 
-    /** The card's rectangle inside an overlay of the given bounds: centred, 200 x 160 to 720 x 560. */
+    /** The notices card's rectangle inside an overlay of the given bounds: centred, 200 x 160 to 720 x 560. */
     static juce::Rectangle<int> cardIn (juce::Rectangle<int> bounds) noexcept;
+
+    /** The card's rectangle now: the notices card, or a short notice's, as high as its text needs. */
+    juce::Rectangle<int> card() const;
 
     /** The text box while the card has its children, otherwise null. */
     juce::TextEditor* getTextBox() const noexcept { return textBox.get(); }
@@ -46,6 +58,11 @@ public:
 
 private:
     void createChildren();
+    void fill (const juce::String& heading, const juce::String& text, bool wrap);
+    void present();
+
+    juce::String title;
+    bool wrapped = false;   // a short notice of the window's own
 
     // Declared in this order so that the button goes before the text box.
     std::unique_ptr<juce::TextEditor> textBox;

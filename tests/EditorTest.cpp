@@ -2,7 +2,9 @@
 // mouse and keys through the window, menus through their own windows, the
 // real processor behind it.
 
+#include "support/Children.h"
 #include "support/EditorWindow.h"
+#include "support/FakeXdgOpen.h"
 
 #include "HwPresetFile.h"
 #include "HwTransferDisplay.h"
@@ -40,6 +42,25 @@ protected:
     juce::Point<float> cornerPoint() const
     {
         return { static_cast<float> (editor->getWidth()) - 4.0f, static_cast<float> (editor->getHeight()) - 4.0f };
+    }
+
+    /** Reopens the window with an update check that finds nobody to answer it. */
+    void reopenWithUnansweredUpdates()
+    {
+        close();
+        update::CheckerSettings settings;
+        settings.manifestAddress = "http://127.0.0.1:9/updates/manifest.json";   // nothing listens there
+        settings.allowLoopbackHttp = true;
+        settings.platform = "linux-x86_64";
+        open (std::make_unique<hw::Editor> (*processor, settings));
+    }
+
+    /** Clicks the main menu's item. */
+    void pickMainItem (const juce::String& item)
+    {
+        const auto menu = editor->buildMainMenu (true);
+        clickKey (hw::MenuKey::menu);
+        pickInMenu (menu, { item });
     }
 
     void sendController (int controller, int value)
@@ -534,16 +555,8 @@ TEST_F (EditorTest, NoticesOpenFromTheSettingsMenuAndCloseByEscapeAndByAClickBes
 
 TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHidesIt)
 {
-    close();
-    update::CheckerSettings settings;
-    settings.manifestAddress = "http://127.0.0.1:9/updates/manifest.json";   // nothing listens there
-    settings.allowLoopbackHttp = true;
-    settings.platform = "linux-x86_64";
-    open (std::make_unique<hw::Editor> (*processor, settings));
-
-    const auto menu = editor->buildMainMenu (true);
-    clickKey (hw::MenuKey::menu);
-    pickInMenu (menu, { juce::String::fromUTF8 ("Check for updates\xe2\x80\xa6") });
+    reopenWithUnansweredUpdates();
+    pickMainItem (juce::String::fromUTF8 ("Check for updates\xe2\x80\xa6"));
     auto& checker = editor->getUpdateChecker();
     EXPECT_EQ (checker.jobsStarted(), 1);
     auto* card = checker.getOverlay();
@@ -621,6 +634,75 @@ TEST_F (EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
     EXPECT_EQ (processor->midiLearn().onChange, nullptr);
     EXPECT_FALSE (processor->taps().areStreamsEnabled());
     open();
+}
+
+// Where no browser (or file manager) opens, each action that hands a page or a folder to the desktop says
+// where to find it, on the notices card, and the process that tried is gone, not left a zombie.
+TEST_F (EditorTest, WithoutABrowserEachPageSaysWhereItIsAndLeavesNoZombie)
+{
+    reopenWithUnansweredUpdates();
+
+    const auto zombiesBefore = test::zombieChildren();
+    const test::FakeXdgOpen failing ("exit 3");   // what xdg-open answers when it finds no browser
+    const auto& product = processor->unitSpec().product;
+    const auto manual = "No web browser could be opened; the manual is at " + product.manualUrl;
+    const auto updateCard = [this]
+    {
+        auto& checker = editor->getUpdateChecker();
+        checker.checkNow();
+        pumpUntil ([&checker] { return checker.getState() == update::UpdateChecker::failed; }, 10000);
+        click (centreOf (checker.getOverlay()->primary));
+    };
+
+    struct Case
+    {
+        const char* action;
+        std::function<void()> act;
+        juce::String notice;
+    };
+    const Case cases[] = {
+        { "the Help key", [this] { clickKey (hw::MenuKey::help); }, manual },
+        { "the Manual item", [this] { pickMainItem ("Manual"); }, manual },
+        { "the presets folder item", [this] { pickMainItem ("Open presets folder"); },
+          "No file manager could be opened; the presets folder is at "
+              + hw::PresetFile::defaultFolder (product).getFullPathName() },
+        { "the update card's page", updateCard, "No web browser could be opened; the page is at https://quillmoor.audio/" },
+    };
+    auto& notices = editor->getNoticesOverlay();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.action);
+        c.act();
+        const auto said = pumpUntil ([&notices] { return notices.isVisible(); }, 10000);
+        EXPECT_EQ (test::zombieChildren(), zombiesBefore);
+        ASSERT_TRUE (said) << "nothing was said";
+        ASSERT_NE (notices.getTextBox(), nullptr);
+        EXPECT_EQ (notices.getTextBox()->getText(), c.notice);
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    }
+}
+
+// The Help key opens the manual installed in the bundle the plug-in was loaded from, and the
+// manual's address only when the bundle has none.
+TEST_F (EditorTest, HelpOpensTheManualInstalledInThePluginsBundleElseItsAddress)
+{
+    const test::FakeXdgOpen recording ("cd \"$(dirname \"$0\")\" && printf '%s' \"$1\" > part && mv part opened");
+    const auto opened = recording.file ("opened");
+    const auto bundle = home.getChildFile ("QM-K7 Corvane Comp.vst3");
+    const auto page = bundle.getChildFile ("Contents/Resources/manual/index.html");
+    ASSERT_TRUE (page.create().wasOk());
+    editor->moduleFile = bundle.getChildFile ("Contents/x86_64-linux/QM-K7 Corvane Comp.so");
+
+    const auto helpOpens = [&]
+    {
+        opened.deleteFile();
+        clickKey (hw::MenuKey::help);
+        pumpUntil ([&] { return opened.existsAsFile(); }, 10000);
+        return opened.loadFileAsString();
+    };
+    EXPECT_EQ (helpOpens(), "file://" + bundle.getFullPathName().replace (" ", "%20") + "/Contents/Resources/manual/index.html");
+    ASSERT_TRUE (page.deleteFile());
+    EXPECT_EQ (helpOpens(), processor->unitSpec().product.manualUrl);
 }
 
 } // namespace

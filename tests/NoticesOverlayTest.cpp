@@ -105,6 +105,36 @@ TEST (NoticesOverlay, LongLinesScrollSidewaysInsteadOfWrapping)
     EXPECT_TRUE (viewport.getHorizontalScrollBar().isVisible());
 }
 
+// A notice of the window's own takes the card with its title and wraps its sentence, a long path
+// included, so it can be read whole; opening the notices afterwards brings their title and text back.
+TEST (NoticesOverlay, AMessageWrapsInTheCardAndTheNoticesComeBackWhenOpened)
+{
+    Overlay overlay;
+    overlay.setSize (500, 300);
+    overlay.open();
+    const auto sentence = "No web browser could be opened; the manual is at "
+                        + juce::String::repeatedString ("/folder", 30) + "/index.html";
+    overlay.showMessage ("Manual", sentence);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getTitle(), "Manual");
+    EXPECT_EQ (overlay.getTextBox()->getText(), sentence);
+    auto& viewport = viewportOf (*overlay.getTextBox());
+    EXPECT_LE (viewport.getViewedComponent()->getWidth(), viewport.getViewWidth()) << "the sentence runs out of the card";
+    EXPECT_FALSE (viewport.getVerticalScrollBar().isVisible()) << "the card is too low for its sentence";
+
+    // The card takes the height the sentence needs, with the box and button inside it.
+    const auto card = overlay.card();
+    EXPECT_LT (card.getHeight(), Overlay::cardIn (overlay.getLocalBounds()).getHeight());
+    EXPECT_EQ (card.getCentre(), overlay.getLocalBounds().getCentre());
+    EXPECT_TRUE (card.contains (overlay.getTextBox()->getBounds()));
+    EXPECT_TRUE (card.contains (overlay.getCloseButton()->getBounds()));
+
+    overlay.open();
+    EXPECT_EQ (overlay.card(), Overlay::cardIn (overlay.getLocalBounds()));
+    EXPECT_EQ (overlay.getTitle(), "Third-party notices");
+    EXPECT_TRUE (overlay.getTextBox()->getText().startsWith ("Third-party notices"));
+}
+
 TEST (NoticesOverlay, MenuItemOpensTheOverlayWhileItExists)
 {
     juce::PopupMenu menu;

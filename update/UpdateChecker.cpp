@@ -104,7 +104,6 @@ CheckerSettings UpdateChecker::settingsForThisBuild()
     settings.platform = platformKey();
     settings.systemVersion = thisOsVersion();
     settings.launch = launchInstaller;
-    settings.openPage = [] (const juce::String& page) { juce::URL (page).launchInDefaultBrowser(); };
     return settings;
 }
 
@@ -389,7 +388,8 @@ void UpdateChecker::openInstaller()
 
 void UpdateChecker::openDownloadPage()
 {
-    settings.openPage (release.page.startsWith ("https://") ? release.page : juce::String ("https://quillmoor.audio/"));
+    if (settings.openPage != nullptr)
+        settings.openPage (release.page.startsWith ("https://") ? release.page : juce::String ("https://quillmoor.audio/"));
 }
 
 void UpdateChecker::primaryClicked()

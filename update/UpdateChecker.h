@@ -31,7 +31,8 @@ struct CheckerSettings
     juce::String platform;                                          ///< the manifest's key for this build's installers
     std::optional<Version> systemVersion;                           ///< the running system's version, when known
     std::function<juce::String (const juce::File&)> launch;         ///< opens a verified installer
-    std::function<void (const juce::String&)> openPage;             ///< opens a web page in the browser
+    std::function<void (const juce::String&)> openPage;             ///< opens a web page in the browser; the
+                                                                    ///< plug-in window gives its own when empty
 };
 
 /** The update checker of a plug-in window: the whole update conversation on one card over the editor. */

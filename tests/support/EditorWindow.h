@@ -44,12 +44,12 @@ inline juce::Component* openMenu()
     return nullptr;
 }
 
-/** Runs the message loop until a condition holds or two seconds passed; true when it held.
+/** Runs the message loop until a condition holds or the time passed (two seconds unless said); true when it held.
     Menus open and close through the message queue, which a loaded machine can take a while to reach. */
 template <typename Condition>
-bool pumpUntil (Condition condition)
+bool pumpUntil (Condition condition, int limitMs = 2000)
 {
-    for (int waited = 0; waited < 2000 && ! condition(); waited += 10)
+    for (int waited = 0; waited < limitMs && ! condition(); waited += 10)
         pump (10);
     return condition();
 }

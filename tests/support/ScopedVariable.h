@@ -14,12 +14,14 @@ namespace quillmoor::test
 class ScopedVariable
 {
 public:
-    ScopedVariable (const char* nameToSet, const juce::File& value) : name (nameToSet)
+    ScopedVariable (const char* nameToSet, const juce::File& value) : ScopedVariable (nameToSet, value.getFullPathName()) {}
+
+    ScopedVariable (const char* nameToSet, const juce::String& value) : name (nameToSet)
     {
         if (const char* previous = std::getenv (name))
             old = previous;
 
-        ::setenv (name, value.getFullPathName().toRawUTF8(), 1);
+        ::setenv (name, value.toRawUTF8(), 1);
     }
 
     ~ScopedVariable()

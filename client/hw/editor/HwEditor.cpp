@@ -56,7 +56,8 @@ Editor::Editor (Processor& p, update::CheckerSettings updateSettings)
       lnf (theme),
       layout (FaceLayout::parse (p.unitSpec().face.layoutJson, parameterIds (p.unitSpec()), p.unitSpec().face.bindings)),
       menuBar (lnf, brandWordmark(), p.unitSpec().product.shortName),
-      updateChecker (p.unitSpec().product.code, p.unitSpec().product.version, *this, &lnf, std::move (updateSettings))
+      updateChecker (p.unitSpec().product.code, p.unitSpec().product.version, *this, &lnf,
+                     withPageOpener (std::move (updateSettings)))
 {
     setLookAndFeel (&lnf);
     tooltipWindow.setLookAndFeel (&lnf);

@@ -7,8 +7,10 @@
 // The editor answers the face controls through FaceHost and runs the menus,
 // the preset file choosers, MIDI learn, the update card and the notices.
 
+#include "HwDesktopOpener.h"
 #include "HwDisplayUnit.h"
 #include "HwFaceplate.h"
+#include "HwManual.h"
 #include "HwMenuBar.h"
 #include "HwPresetFile.h"
 #include "HwUiFeed.h"
@@ -122,8 +124,18 @@ public:
     /** What a click on a menu-bar key does; the keyboard shortcuts come here too. */
     void keyClicked (MenuKey key);
 
-    /** Opens the unit's manual in the web browser. */
+    /** Opens the unit's manual in the web browser: the copy installed with the plug-in, else its address. */
     void openManual();
+
+    /** Where the manual is read, from the module the window runs in. */
+    ManualPlace manual() const;
+
+    /** Hands a page or a folder to the desktop; when nothing opens it, the notices card shows the
+        sentence under the title, which says where to find it. */
+    void openOnDesktop (const juce::String& target, const juce::String& title, const juce::String& sentence);
+
+    /** Opens the user presets folder in the file manager. */
+    void openPresetsFolder();
 
     /** Shows a menu under an area of the menu bar; the callback gets the chosen id while the editor exists. */
     void showMenuAt (const juce::PopupMenu& menu, juce::Rectangle<float> area, std::function<void (int)> callback);
@@ -173,6 +185,10 @@ public:
     //==============================================================================
     /** Replaces the file dialog when set: it receives every chooser request and answers it (tests). */
     std::function<void (const ChooserRequest&, FileAnswer)> fileChooserSeam;
+
+    /** The file the plug-in was loaded from (its .so or .dll, or the Standalone's program), beside which
+        its manual is installed. */
+    juce::File moduleFile = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 
     /** The parts of the window. */
     MenuBar& getMenuBar() noexcept { return menuBar; }
@@ -261,6 +277,7 @@ private:
     void repaintAll();
     void openModal (juce::AlertWindow* window);
     bool reportPresetResult (const PresetResult& result, const juce::String& failureTitle);
+    update::CheckerSettings withPageOpener (update::CheckerSettings settings);
     std::function<void (int)> whileAlive (std::function<void (Editor&, int)> action);
 
     Processor& processor;
@@ -280,6 +297,7 @@ private:
     bool displayShown = true;
     Tooltips tooltipWindow { *this };
     quillnotices::Overlay noticesOverlay;
+    DesktopOpener desktop;   // before the update checker, which opens its pages through it
     update::UpdateChecker updateChecker;
     FeedCollector feedCollector;
     juce::String barText;

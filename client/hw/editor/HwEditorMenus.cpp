@@ -117,9 +117,33 @@ void Editor::keyClicked (MenuKey key)
 
 void Editor::openManual()
 {
-    const auto& manual = processor.unitSpec().product.manualUrl;
-    if (manual.isNotEmpty())
-        juce::URL (manual).launchInDefaultBrowser();
+    if (const auto place = manual(); place.exists())
+        openOnDesktop (place.url(), "Manual", "No web browser could be opened; the manual is at " + place.whereabouts());
+}
+
+ManualPlace Editor::manual() const
+{
+    return findManual (moduleFile, processor.unitSpec().product.manualUrl);
+}
+
+void Editor::openPresetsFolder()
+{
+    const auto folder = PresetFile::ensureDefaultFolder (processor.unitSpec().product).getFullPathName();
+    openOnDesktop (folder, "Presets folder", "No file manager could be opened; the presets folder is at " + folder);
+}
+
+void Editor::openOnDesktop (const juce::String& target, const juce::String& title, const juce::String& sentence)
+{
+    desktop.open (target, [this, title, sentence] { noticesOverlay.showMessage (title, sentence); });
+}
+
+// Pages of the update card open like the manual, unless the settings bring an opener of their own.
+update::CheckerSettings Editor::withPageOpener (update::CheckerSettings settings)
+{
+    if (settings.openPage == nullptr)
+        settings.openPage = [this] (const juce::String& page)
+        { openOnDesktop (page, "Download page", "No web browser could be opened; the page is at " + page); };
+    return settings;
 }
 
 void Editor::showMenuAt (const juce::PopupMenu& menu, juce::Rectangle<float> area, std::function<void (int)> callback)
@@ -167,7 +191,7 @@ juce::PopupMenu Editor::buildMainMenu (bool full)
     menu.addItem (clearMappingsItem, "Clear all MIDI mappings", anyMapping (processor));
     menu.addSeparator();
     menu.addItem (checkUpdatesItem, "Check for updates" + ellipsis);
-    menu.addItem (manualItem, "Manual", product.manualUrl.isNotEmpty());
+    menu.addItem (manualItem, "Manual", manual().exists());
     return menu;
 }
 
@@ -190,7 +214,7 @@ void Editor::chooseMainItem (int id)
     else if (id == loadItem)
         launchLoadChooser();
     else if (id == openFolderItem)
-        PresetFile::ensureDefaultFolder (processor.unitSpec().product).startAsProcess();
+        openPresetsFolder();
     else if (id == learnModeItem)
         learn.setLearnMode (! learn.isLearnMode());
     else if (id == clearMappingsItem)
