@@ -14,9 +14,10 @@ first half second has let the unit settle.
 """
 import math
 import os
-import struct
 import subprocess
 import sys
+
+import floatwav
 
 RATE = 44100
 TONE_HZ = 12000.0
@@ -28,33 +29,7 @@ CHOICES = ["Off", "\u00d72", "\u00d74"]
 def write_tone(path):
     amplitude = 10.0 ** (LEVEL_DBFS / 20.0)
     frames = int(RATE * SECONDS)
-    samples = [amplitude * math.sin(2.0 * math.pi * TONE_HZ * i / RATE) for i in range(frames)]
-    data = b"".join(struct.pack("<ff", s, s) for s in samples)
-    fmt = struct.pack("<HHIIHH", 3, 2, RATE, RATE * 8, 8, 32)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        f.write(b"data" + struct.pack("<I", len(data)) + data)
-
-
-def read_left(path):
-    with open(path, "rb") as f:
-        blob = f.read()
-    at = 12
-    channels = bits = 0
-    while at + 8 <= len(blob):
-        tag, size = blob[at:at + 4], struct.unpack("<I", blob[at + 4:at + 8])[0]
-        body = blob[at + 8:at + 8 + size]
-        if tag == b"fmt ":
-            channels, bits = struct.unpack("<H", body[2:4])[0], struct.unpack("<H", body[14:16])[0]
-        elif tag == b"data":
-            if bits != 32:
-                sys.exit(f"{path}: expected 32-bit float samples")
-            count = len(body) // 4
-            values = struct.unpack(f"<{count}f", body[:count * 4])
-            return list(values[0::channels])
-        at += 8 + size + (size & 1)
-    sys.exit(f"{path}: no samples")
+    floatwav.write(path, [amplitude * math.sin(2.0 * math.pi * TONE_HZ * i / RATE) for i in range(frames)], RATE)
 
 
 def level_dbfs(samples, hz):
@@ -98,7 +73,7 @@ def main():
         rendered = os.path.join(out, f"tone-12k-{index}.wav")
         subprocess.run([qmhost, "render", plugin, tone, rendered, "--set", "gain=11", "--set", f"oversampling={choice}",
                         "--compensate"], check=True, stdout=subprocess.DEVNULL)
-        samples = read_left(rendered)[RATE // 2:RATE // 2 + RATE]
+        samples = floatwav.read(rendered)[RATE // 2:RATE // 2 + RATE]
         fundamental = level_dbfs(samples, TONE_HZ)
         worst_hz, worst = max(((hz, level_dbfs(samples, hz)) for hz in aliases()), key=lambda p: p[1])
         print(f"{choice:>3}: 12 kHz at {fundamental:6.1f} dBFS; strongest alias {worst:6.1f} dBFS at {worst_hz / 1000:.2f} kHz"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Packs the built product into the archive users download,
 # <code>-<version>-linux-x86_64.tar.gz in OUT_DIR, and prints its path. The
-# archive holds one folder: the VST3 and LV2 bundles, the standalone
-# application, README.txt, install.sh, uninstall.sh, and the licence and
-# notices when the source tree has them.
+# archive holds one folder: the VST3 and LV2 bundles (each with the manual
+# inside), the standalone application with the manual beside it in manual/,
+# README.txt, install.sh, uninstall.sh, and the licence and notices when the
+# source tree has them.
 #
 #   scripts/release-archive.sh PRODUCT_ENV VERSION OUT_DIR
 #
@@ -43,6 +44,8 @@ for built in "$vst3" "$lv2" "$standalone"; do
     [[ -e "$built" ]] || fail "$built is missing; build HwCorvaneComp_All first"
     cp -R "$built" "$stage/"
 done
+[[ -f "$manual/index.html" ]] || fail "$manual/index.html is missing; build HwCorvaneComp_All first"
+cp -R "$manual" "$stage/manual"
 cp "$extras/install.sh" "$extras/uninstall.sh" "$stage/"
 sed -e "s/@VERSION@/$version/g" -e "s|@SOURCE@|https://$host/$code-$version-source.tar.gz|g" \
     "$extras/README.txt" >"$stage/README.txt"

@@ -14,6 +14,7 @@ packages=(
     libsodium-dev libcurl4-gnutls-dev
     libgtest-dev googletest libgmock-dev libbenchmark-dev
     xvfb xauth libxcursor-dev xdotool
+    chromium
 )
 
 missing=()

@@ -175,6 +175,11 @@ TEST_F (ReleaseOnThisMachine, ArchiveIsTheSameOnEveryRunWithFixedTimesOwnersAndM
         { name + ".vst3/Contents/x86_64-linux/" + name + ".so", "-rwxr-xr-x" },
         { name + ".lv2/", "drwxr-xr-x" },
         { name + ".lv2/manifest.ttl", "-rw-r--r--" },
+        { "manual/", "drwxr-xr-x" },
+        { "manual/index.html", "-rw-r--r--" },
+        { "manual/pictures/window.png", "-rw-r--r--" },
+        { name + ".vst3/Contents/Resources/manual/index.html", "-rw-r--r--" },
+        { name + ".lv2/manual/index.html", "-rw-r--r--" },
     };
 
     // The licence and notices go in once the source tree has them.
