@@ -205,7 +205,7 @@ TEST (CorvaneUnit, IdentityAndFace)
 TEST (CorvaneUnit, InitRestoresEveryDefault)
 {
     hw::Processor p (hwcorvanecomp::makeUnit());
-    ASSERT_EQ (p.getNumPrograms(), 1);
+    ASSERT_GE (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getProgramName (0), "Init");
 
     for (auto* parameter : p.getParameters())

@@ -457,7 +457,11 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
     const auto folder = hw::PresetFile::defaultFolder (processor->unitSpec().product);
     ASSERT_TRUE (folder.isAChildOf (home));
 
+    // The preset box marks the name once a knob has moved, until the settings are saved.
+    const auto marked = [this] { return editor->getMenuBar().presetModified(); };
+    EXPECT_FALSE (marked());
     turn ("l_threshold", 100.0f);
+    EXPECT_TRUE (marked());
     const auto saved = value ("threshold");
     answer = folder.getChildFile ("Warm.hwcorvanecomppreset");
     clickKey (hw::MenuKey::save);
@@ -466,9 +470,11 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
     EXPECT_EQ (requests[0].initialFile.getParentDirectory(), folder);
     EXPECT_TRUE (answer.existsAsFile());
     EXPECT_EQ (processor->presetDisplayName(), "Warm");
+    EXPECT_FALSE (marked());
 
     turn ("l_threshold", -200.0f);
     ASSERT_NE (value ("threshold"), saved);
+    EXPECT_TRUE (marked());
     const auto full = editor->buildMainMenu (true);
     clickKey (hw::MenuKey::menu);
     pickInMenu (full, { juce::String::fromUTF8 ("Load preset\xe2\x80\xa6") });
@@ -551,6 +557,15 @@ TEST_F (EditorTest, NoticesOpenFromTheSettingsMenuAndCloseByEscapeAndByAClickBes
     drag (knob, knob.translated (0.0f, -80.0f));
     EXPECT_FALSE (notices.isVisible());
     EXPECT_EQ (value ("threshold"), before);
+
+    // At 200 % the card is twice as large in the window, as everything else is, and still covers it.
+    openFromMenu();
+    const auto cardInWindow = [&]
+    { return editor->getLocalArea (&notices, quillnotices::Overlay::cardIn (notices.getLocalBounds())); };
+    const auto atFull = cardInWindow();
+    editor->setSize (2 * editor->getBaseWidth(), 2 * editor->getBaseHeight());
+    EXPECT_EQ (cardInWindow(), atFull * 2);
+    EXPECT_EQ (editor->getLocalArea (&notices, notices.getLocalBounds()), editor->getLocalBounds());
 }
 
 TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHidesIt)
@@ -567,6 +582,13 @@ TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHides
     for (int i = 0; i < 100 && checker.getState() != update::UpdateChecker::failed; ++i)
         pump (20);
     ASSERT_EQ (checker.getState(), update::UpdateChecker::failed);
+
+    // At 200 % the card is twice as large in the window, as everything else is.
+    const auto atFull = editor->getLocalArea (card, card->getCard());
+    editor->setSize (2 * editor->getBaseWidth(), 2 * editor->getBaseHeight());
+    EXPECT_EQ (editor->getLocalArea (card, card->getCard()), atFull * 2);
+    EXPECT_EQ (editor->getLocalArea (card, card->getLocalBounds()), editor->getLocalBounds());
+
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (card->isVisible());
 }

@@ -96,8 +96,13 @@ public:
     /** The name of the loaded user preset, empty for a factory program. */
     juce::String userPresetName() const;
 
-    /** Names the settings after a user preset (when one is saved or loaded). */
+    /** Names the settings after a user preset (when one is saved or loaded): the settings as
+        they are now are that preset's, until a parameter moves. */
     void setUserPresetName (const juce::String& name);
+
+    /** True when a parameter of the unit differs from the program or user preset the settings
+        are named after, so the window can mark the name. Message thread. */
+    bool isPresetModified() const;
 
     /** The settings as a user preset file stores them. */
     std::unique_ptr<juce::XmlElement> userPresetXml();
@@ -286,6 +291,11 @@ private:
     // audio thread, nor from inside a parameter's listener.
     juce::CriticalSection stateLock;
     ProgramList programList { spec.presets };
+    std::vector<float> userPresetValues;          // the unit's values when the user preset was named (message thread)
+    juce::String userPresetValuesName;            // the user preset they belong to
+
+    float presetValue (const Preset& preset, size_t paramIndex) const;
+    void rememberUserPresetValues();
     CompareSlots compare { stateLock };
     ViewProperties view { stateLock };
     MidiLearn learn { tree, stateLock };
