@@ -7,8 +7,8 @@ product other than the one it ships with:
   numbered where qmwindowmap says they lie;
 - transfer curves, attack and release shapes, the tilt EQ's curves and the
   Mix, measured by rendering test signals through the VST3 and drawn as SVG;
-- the readings of every dial at its detents and the factory programs, read
-  from the LV2 bundle's description and from qmhost info;
+- the readings of every dial at its detents, from the LV2 bundle's
+  description, and the factory programs, from qmhost info;
 - the DM Sans typefaces that setup caches, with their licence.
 
     scripts/manual.py --qmhost QMHOST --windowmap QMWINDOWMAP --vst3 BUNDLE --lv2 BUNDLE --out DIR
@@ -254,16 +254,16 @@ def tidy(reading):
     return re.sub(r"(\d)\.0(?=\D|$)", r"\1", reading).replace("-", "\u2212")
 
 
-def programs(qmhost, lv2):
-    """The factory programs the LV2 publishes, in order, from qmhost info."""
-    listing = run([qmhost, "info", lv2]).split("\nprograms", 1)
+def programs(info):
+    """The factory programs, in the order the menu steps them, from what qmhost info says of the VST3."""
+    listing = info.split("\nprograms", 1)
     if len(listing) < 2:
         return []
     return [re.sub(r"^\s*\d+\s+", "", line) for line in listing[1].splitlines()[1:] if line.strip()]
 
 
-def version(qmhost, vst3):
-    found = re.search(r"^\s*version\s+(\S+)", run([qmhost, "info", vst3]), re.M)
+def version(info):
+    found = re.search(r"^\s*version\s+(\S+)", info, re.M)
     return found.group(1) if found else ""
 
 
@@ -490,12 +490,13 @@ def main():
         values = figures(args, readings, scratch)
 
     display = next(p["area"] for p in window_map["parts"] if p["name"] == "displayArea")
+    info = run([args.qmhost, "info", args.vst3])
     values.update({
-        "version": html.escape(version(args.qmhost, args.vst3)),
+        "version": html.escape(version(info)),
         "window": labelled_window("pictures/window.png", size, window_parts(window_map)),
         "listening": cropped("pictures/window-listen.png", size, display),
         "readings": readings_table(readings),
-        "programs": program_list(programs(args.qmhost, args.lv2)),
+        "programs": program_list(programs(info)),
         "fonts": font_faces(out),
     })
     for name in os.listdir(SOURCE):
