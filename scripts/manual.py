@@ -38,8 +38,8 @@ FONTS = os.path.join(ROOT, ".cache", "fonts")
 RATE = 48000
 TONE = 1000.0
 PALETTE = ["#2f6fd6", "#d0482f", "#2a9d6a", "#8a55c9", "#c98a17", "#1f9bb0", "#5c6270"]
-# What the measurements hold still: no noise floor under the curves, and the tilt switched off
-# unless a figure is about it.
+# Every measurement is made without the noise floor under the curves; the rest is at its default
+# (the tilt EQ off) unless a figure sets it.
 QUIET = ["Floor=off"]
 
 
@@ -55,7 +55,7 @@ def run(command):
     return done.stdout
 
 
-# ---------------------------------------------------------------- sound files
+# ---------------------------------------------------------------- test signals
 
 def tone(levels_db, seconds):
     """A 1 kHz sine held at each level in turn for the given time."""
