@@ -377,8 +377,8 @@ TEST (PoisonedStore, AUnitThatBlowsUpIsSilencedAndRestarted)
     level.setValueNotifyingHost (1.0f);
     const int stopsBefore = port->stopCount;
     playOnes();
-    EXPECT_EQ (audio.getMagnitude (0, block), 0.0f);
-    EXPECT_EQ (audio.getMagnitude (1, block), 0.0f);
+    EXPECT_EQ (audio.getMagnitude (0, 0, block), 0.0f);
+    EXPECT_EQ (audio.getMagnitude (1, 0, block), 0.0f);
     EXPECT_GT (port->stopCount, stopsBefore);
 
     level.setValueNotifyingHost (0.5f);
