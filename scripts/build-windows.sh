@@ -11,7 +11,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-targets=(HwCorvaneComp_VST3 HwCorvaneComp_Standalone qmhost quillmoor_engine_tests quillmoor_processor_tests)
+targets=(HwCorvaneComp_VST3 HwCorvaneComp_Standalone qmhost quillmoor_engine_tests quillmoor_processor_tests
+         quillmoor_windows_tests)
 testing=ON
 if [[ "${1:-}" == "--no-tests" ]]; then
     targets=("${targets[@]:0:3}")

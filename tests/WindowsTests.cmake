@@ -7,8 +7,15 @@
 # message thread needs a display (its hidden window is a window), so CTest
 # runs under one (./test.sh --windows provides a virtual one).
 
+# What the build asks of Windows itself: the update platform, the system
+# version, the download and presets folders.
+add_executable(quillmoor_windows_tests windows/WindowsPlatformTest.cpp)
+target_link_libraries(quillmoor_windows_tests PRIVATE quillmoor_update quillmoor_hw_plugin quillmoor_test_support
+    quillmoor_warnings)
+
 add_test(NAME windows.engine COMMAND quillmoor_engine_tests --gtest_brief=1)
 add_test(NAME windows.processor COMMAND quillmoor_processor_tests --gtest_brief=1)
+add_test(NAME windows.platform COMMAND quillmoor_windows_tests --gtest_brief=1)
 
 # The Windows VST3 through the Windows qmhost: the validator's checks, the
 # editor's included (run under a display), and the window at two zooms.

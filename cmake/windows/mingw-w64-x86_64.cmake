@@ -26,6 +26,11 @@ set(quillmoor_mingw_link "-static -static-libgcc -static-libstdc++ -Wl,--no-inse
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${quillmoor_mingw_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${quillmoor_mingw_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${quillmoor_mingw_link}")
+# A Release program carries no symbol table: nothing on Windows reads it, and
+# it is a third of the plug-in's size.
+foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_RELEASE_INIT "-s")
+endforeach()
 
 # ctest (and gtest discovery) run the Windows programs through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run.sh")
