@@ -59,6 +59,17 @@ quillmoor_add_juce_library(quillmoor_juce
         JUCE_USE_CURL=1
         JUCE_VST3_CAN_REPLACE_VST2=0)
 
+# JACK devices for the Standalone application on Linux. JUCE loads the JACK
+# library when it looks for a server, so nothing links it; only the module's
+# own source needs the setting (no header of JUCE's depends on it), and the
+# name the application takes as a JACK client. Windows plays through WASAPI
+# and DirectSound (above).
+if(NOT WIN32)
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+        TARGET_DIRECTORY quillmoor_juce
+        PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK=1;JUCE_JACK_CLIENT_NAME=\"${QUILLMOOR_JACK_CLIENT_NAME}\"")
+endif()
+
 # The audio and DSP modules alone, without any GUI module: the engine, the
 # audio core and their tests build against these.
 quillmoor_add_juce_library(quillmoor_juce_dsp

@@ -11,7 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     clang libclang-rt-14-dev
-    juce-modules-source lv2-dev lilv-utils
+    juce-modules-source lv2-dev lilv-utils sordi libjack-jackd2-dev
+    jackd2 ardour python3
     libsodium-dev libcurl4-gnutls-dev
     libgtest-dev googletest libgmock-dev libbenchmark-dev
     xvfb xauth libxcursor-dev xdotool

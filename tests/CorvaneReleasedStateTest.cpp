@@ -59,16 +59,26 @@ void expectSettings (hw::Processor& p, const Settings& expected)
 }
 } // namespace
 
-TEST (ReleasedState, AChunkSavedBy1_0_1RestoresEverySetting)
+// The LV2 shows its host no bypass parameter of its own (the host bypasses through
+// LV2's designated port), yet it reads the "bypass" the chunk holds as every format does.
+class ReleasedStateIn : public ::testing::TestWithParam<juce::AudioProcessor::WrapperType> {};
+
+INSTANTIATE_TEST_SUITE_P (Formats, ReleasedStateIn,
+                          ::testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2));
+
+TEST_P (ReleasedStateIn, AChunkSavedBy1_0_1RestoresEverySetting)
 {
     juce::MemoryBlock chunk;
     ASSERT_TRUE (fixture ("1.0.1", "state.bin").loadFileAsData (chunk));
 
+    juce::AudioProcessor::setTypeOfNextNewPlugin (GetParam());
     hw::Processor p (hwcorvanecomp::makeUnit());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    p.parameterTree().getParameter (hw::bypassId)->setValueNotifyingHost (1.0f);
     p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
 
     expectSettings (p, slotB);
-    EXPECT_EQ (p.getBypassParameter()->getValue(), 0.0f);
+    EXPECT_EQ (p.parameterTree().getParameter (hw::bypassId)->getValue(), 0.0f);
     EXPECT_EQ (p.compareSlot(), hw::Processor::Slot::b);
     EXPECT_EQ (p.userPresetName(), "Drum Bus");
 

@@ -164,6 +164,40 @@ TEST (CorvaneSideChain, LoudKeyPullsAQuietSignalDownByTheLawsReductionForItsLeve
     }
 }
 
+// A key that is connected but carries nothing (every LV2 host and the
+// Standalone always have the key's ports) is told about once it has been
+// silent for about a second while the main input plays; a silent main input
+// changes nothing, and the first sound on the key ends the notice.
+TEST (CorvaneSideChain, AKeySilentForASecondWhileTheMainInputPlaysIsToldAbout)
+{
+    Keyed keyed (stereo);
+    keyed.switchKey (true);
+    const auto silentSentence = "Ext SC is on but the side-chain input is silent, so nothing is compressed.";
+
+    struct Step { const char* what; const juce::AudioBuffer<float>* main; const juce::AudioBuffer<float>* key; double seconds; bool told; };
+    const auto quiet = silence();
+    const Step steps[] = {
+        { "a silent key for half a second", &quietMain, &quiet, 0.5, false },
+        { "another half", &quietMain, &quiet, 0.6, true },
+        { "the main input silent too", &quiet, &quiet, 0.5, true },
+        { "a key arrives", &quietMain, &loudKey, 0.1, false },
+        { "both silent", &quiet, &quiet, 2.0, false },
+    };
+    for (const auto& step : steps)
+    {
+        const int frames = static_cast<int> (step.seconds * rate);
+        juce::AudioBuffer<float> main (2, frames), key (2, frames);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            main.copyFrom (ch, 0, *step.main, ch, 0, frames);
+            key.copyFrom (ch, 0, *step.key, ch, 0, frames);
+        }
+        keyed.play (main, key);
+        EXPECT_EQ (keyed.processor.isSideChainUnheard(), step.told) << step.what;
+        EXPECT_EQ (keyed.processor.sideChainNotice(), step.told ? juce::String (silentSentence) : juce::String()) << step.what;
+    }
+}
+
 // The Standalone's player knows no side-chain bus: it asks the device for
 // four inputs and hands the third and fourth over after the main pair.
 TEST (CorvaneSideChain, StandaloneKeysFromTheDevicesThirdAndFourthInputs)
@@ -198,19 +232,25 @@ TEST (CorvaneSideChain, StandaloneKeysFromTheDevicesThirdAndFourthInputs)
     EXPECT_FALSE (p.isSideChainUnheard());
 }
 
-TEST (CorvaneSideChain, SilentOrMissingKeyCompressesNothingAndOnlyMissingOneIsReported)
+// A missing key is reported at once; a silent one once it has been silent
+// for a second while the main input played (see above).
+TEST (CorvaneSideChain, SilentOrMissingKeyCompressesNothingAndIsReported)
 {
     const auto loudMain = sine (2, 48000, 0.5f, 300.0);
-    const struct { const char* name; juce::AudioChannelSet bus; bool reported; } cases[] = {
-        { "silent key connected", stereo, false },
-        { "nothing connected", none, true },
+    // An LV2 host may leave the side-chain ports unconnected: the entry point
+    // then gives JUCE's wrapper silence to read and tells the processor.
+    const struct { const char* name; juce::AudioChannelSet bus; bool hostConnected, reportedAtOnce, reported; } cases[] = {
+        { "silent key connected", stereo, true, false, true },
+        { "nothing connected", none, true, true, true },
+        { "ports the host left unconnected", stereo, false, true, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Keyed keyed (c.bus);
+        keyed.processor.setSideChainConnected (c.hostConnected);
         keyed.switchKey (true);
-        EXPECT_EQ (keyed.processor.isSideChainUnheard(), c.reported);
+        EXPECT_EQ (keyed.processor.isSideChainUnheard(), c.reportedAtOnce);
 
         float deepest = 0.0f;
         keyed.play (loudMain, silence(), block,

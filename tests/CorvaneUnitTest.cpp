@@ -82,7 +82,6 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
                                              juce::String::fromUTF8 ("\xc3\x97" "4") };
     EXPECT_EQ (oversampling.choices, juce::StringArray (expectedChoices, 3));
     EXPECT_FALSE (oversampling.automatable);
-    EXPECT_FALSE (oversampling.offPanelKey) << "the window shows it in a place of its own";
     for (const auto& p : params)
         EXPECT_EQ (p.automatable, p.id != "oversampling") << p.id;
 
@@ -157,6 +156,30 @@ TEST (CorvaneUnit, BindingsPairTheSidesAndLightLampsEveryOneAndAHalfDecibels)
             ASSERT_TRUE (lamp.startsWith ("gr:")) << lamp;
             EXPECT_DOUBLE_EQ (lamp.substring (3).getDoubleValue(), 1.5 * (k + 1)) << lamp;
         }
+}
+
+// The information bar and the learn menu call a panel control by its layout label, hosts a
+// parameter by its name: the two are one name, for the side-chain switches as for the rest.
+TEST (CorvaneUnit, PanelControlsAreLabelledWithTheirParametersNames)
+{
+    const auto unit = hwcorvanecomp::makeUnit();
+    const auto layout = juce::JSON::parse (unit.face.layoutJson);
+    int named = 0;
+    for (const auto& control : *layout["controls"].getArray())
+    {
+        auto binding = unit.face.bindings.find (control["id"].toString());
+        if (binding == unit.face.bindings.end())
+            binding = unit.face.bindings.find (control["param"].toString());
+        if (binding == unit.face.bindings.end())
+            continue;
+        for (const auto& p : unit.params)
+            if (p.id == binding->second.param)
+            {
+                EXPECT_EQ (control["label"].toString(), p.name) << control["id"].toString();
+                ++named;
+            }
+    }
+    EXPECT_EQ (named, 31) << "16 knobs, 12 switches, Link and both In switches";
 }
 
 TEST (CorvaneUnit, IdentityAndFace)

@@ -35,22 +35,33 @@ protected:
     TransferDisplay transfer { lnf };
 };
 
+/** The caption a reading shows: the reading named as measured, or nothing. */
+juce::String captionOf (const juce::String& ratio) { return ratio.isEmpty() ? juce::String() : "MEASURED " + ratio; }
+
 TEST_F (CurveDisplayTest, RatioOfEachOfTheTwelveRatioSettings)
 {
-    // The engine's output slope above the knee is 1 - s; beyond the limit it falls.
-    const char* expected[12] = { "1.2:1", "1.3:1", "1.6:1", "2.0:1", "2.8:1", "5.0:1", "10:1",
-                                 "\xe2\x88\x92" "3.3:1", "\xe2\x88\x92" "1.0:1", "\xe2\x88\x92" "0.5:1",
-                                 "\xe2\x88\x92" "0.3:1", "\xe2\x88\x92" "0.3:1" };
+    // The engine's output slope above the knee is 1 - s; beyond the limit the top falls, which reads as no ratio.
+    const char* expected[12] = { "1.2:1", "1.3:1", "1.6:1", "2.0:1", "2.8:1", "5.0:1", "10:1", "", "", "", "", "" };
     for (int dial = 0; dial < 12; ++dial)
     {
         const double s = qx::laws::slope[dial];
         transfer.setCurve (kneeCurve (-30.0f, static_cast<float> (1.0 - s)));
         EXPECT_EQ (transfer.measuredRatio(), utf8 (expected[dial])) << "dial " << dial;
+        EXPECT_EQ (transfer.caption(), captionOf (utf8 (expected[dial]))) << "dial " << dial;
         // The gain has fallen by 1 dB at 1 / s above the knee; the reading is the point before.
         ASSERT_TRUE (transfer.measuredThreshold().has_value()) << "dial " << dial;
         EXPECT_GE (*transfer.measuredThreshold(), -30.0f) << "dial " << dial;
         EXPECT_LE (*transfer.measuredThreshold(), -30.0f + 1.0 / s) << "dial " << dial;
     }
+}
+
+/** A curve at unity up to a knee, then at an output level that no longer follows the input. */
+Curve flooredCurve (float kneeDb, float floorDb)
+{
+    Curve c;
+    for (int i = -60; i <= 0; i += 3)
+        c.emplace_back (static_cast<float> (i), static_cast<float> (i) <= kneeDb ? static_cast<float> (i) : floorDb);
+    return c;
 }
 
 TEST_F (CurveDisplayTest, RatioAndThresholdAtTheEdges)
@@ -60,9 +71,15 @@ TEST_F (CurveDisplayTest, RatioAndThresholdAtTheEdges)
         { kneeCurve (0.0f, 1.0f), "", false },                 // a straight line of slope 1
         { kneeCurve (-30.0f, 0.0f), "\xe2\x88\x9e:1", true },  // a flat top
         { kneeCurve (-30.0f, 0.0001f), "\xe2\x88\x9e:1", true },
+        { kneeCurve (-30.0f, 0.049f), "\xe2\x88\x9e:1", true }, // 0.29 dB over the top 6 dB: flat within the measurement
+        { kneeCurve (-30.0f, -0.049f), "\xe2\x88\x9e:1", true },
+        { kneeCurve (-30.0f, 0.06f), "17:1", true },           // 0.36 dB: steep, yet a ratio
+        { kneeCurve (-30.0f, -0.3f), "", true },               // a falling top reports nothing
         { kneeCurve (-30.0f, 0.25f), "4.0:1", true },
         { kneeCurve (-30.0f, 1.0f / 12.0f), "12:1", true },
         { kneeCurve (-30.0f, 0.95f), "", true },               // less than 1.1:1 reports nothing
+        { flooredCurve (-12.0f, -120.0f), "", true },          // the top lies on the measurement's floor
+        { flooredCurve (-12.0f, -97.0f), "", true },
         { Curve { { -60.0f, -60.0f }, { 0.0f, -20.0f } }, "", false },
         { Curve { { -3.0f, -3.0f }, { -2.0f, -2.0f }, { 0.0f, -1.0f } }, "", false },
     };
@@ -71,7 +88,34 @@ TEST_F (CurveDisplayTest, RatioAndThresholdAtTheEdges)
         transfer.setCurve (c.curve);
         EXPECT_EQ (transfer.measuredRatio(), utf8 (c.ratio)) << c.ratio;
         EXPECT_EQ (transfer.measuredThreshold().has_value(), c.threshold) << c.ratio;
-        EXPECT_EQ (transfer.caption(), transfer.measuredRatio());
+        EXPECT_EQ (transfer.caption(), captionOf (utf8 (c.ratio))) << c.ratio;
+    }
+}
+
+TEST_F (CurveDisplayTest, PlotIsLabelledInDecibelsAtItsGridLines)
+{
+    transfer.setBounds (0, 0, 330, 196);
+    juce::Image image (juce::Image::ARGB, 330, 196, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        transfer.paintEntireComponent (g, true);
+    }
+    const auto inked = [&image] (juce::Rectangle<float> box)
+    {
+        const auto b = box.getSmallestIntegerContainer();
+        for (int y = b.getY(); y < b.getBottom(); ++y)
+            for (int x = b.getX(); x < b.getRight(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 100)
+                    return true;
+        return false;
+    };
+    const auto q = transfer.plotArea();
+    for (int db = -48; db <= 0; db += 12)
+    {
+        const float f = static_cast<float> (db + 60) / 60.0f;
+        const float x = q.getX() + f * q.getWidth(), y = q.getBottom() - f * q.getHeight();
+        EXPECT_TRUE (inked ({ x - 5.0f, q.getBottom() + 3.0f, 10.0f, 8.0f })) << db << " dB under the input axis";
+        EXPECT_TRUE (inked ({ q.getX() - 14.0f, y - 2.0f, 10.0f, 4.0f })) << db << " dB beside the output axis";
     }
 }
 

@@ -311,6 +311,36 @@ TEST_F (DisplayTest, NeedleModeIsTheViewProperty)
     EXPECT_EQ (needle.mode(), 2);
 }
 
+// The needle's hub shows above the mode chips, and the scale over it stays on the glass.
+TEST_F (DisplayTest, NeedlePivotShowsBetweenTheScaleAndTheModeChips)
+{
+    for (const int height : { 196, 150 })
+    {
+        NeedleDisplay needle (context());
+        needle.setBounds (0, 0, 220, height);
+        const auto glass = needle.glass();
+        const auto hub = juce::Rectangle<float> (8.0f, 8.0f).withCentre (needle.pivot());
+        EXPECT_TRUE (glass.contains (hub)) << height;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE (needle.chipArea (i).intersects (hub)) << "chip " << i << " at height " << height;
+        EXPECT_GE (needle.pivot().y - 1.03f * needle.scaleRadius() - 5.0f, glass.getY()) << "the top labels, " << height;
+        EXPECT_GT (needle.scaleRadius(), 0.4f * glass.getHeight()) << height;
+    }
+}
+
+TEST_F (DisplayTest, GrHistoryWritesItsReadingBesideThePlotNotOverIt)
+{
+    for (const auto& size : { juce::Point<int> (330, 196), juce::Point<int> (200, 120) })
+    {
+        GrHistoryDisplay history (context());
+        history.setBounds ({ size.x, size.y });
+        EXPECT_FALSE (history.readoutArea().intersects (history.plotArea())) << size.toString();
+        EXPECT_TRUE (history.glass().contains (history.readoutArea())) << size.toString();
+        EXPECT_GE (history.readoutArea().getHeight(), lnf.theme.fontSize + 2.0f) << size.toString();
+        EXPECT_GT (history.plotArea().getHeight(), 0.6f * history.glass().getHeight()) << size.toString();
+    }
+}
+
 TEST_F (DisplayTest, EnvelopeKeepsPeaksAndTheLatestThreshold)
 {
     EnvelopeDisplay envelope (context());

@@ -5,6 +5,7 @@
 #include "support/EditorWindow.h"
 
 #include "HwPresetFile.h"
+#include "HwTransferDisplay.h"
 #include "UpdateCheckerOverlay.h"
 
 namespace
@@ -233,6 +234,46 @@ TEST_F (EditorTest, EscapeEndsLearnModeAndIsPassedOnOnceLearnIsIdle)
     EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
 }
 
+// A menu that closes hands the keyboard to whatever had it before, often
+// another window: with the pointer over the editor, Escape still ends learning.
+TEST_F (EditorTest, EscapeEndsLearnModeWhileThePointerIsOverTheWindowWhereverTheKeyboardWas)
+{
+    juce::Component elsewhere;
+    elsewhere.setWantsKeyboardFocus (true);
+    elsewhere.setBounds (1300, 0, 100, 100);
+    elsewhere.addToDesktop (0);
+    elsewhere.setVisible (true);
+
+    const auto midi = editor->buildMidiMenu();
+    clickKey (hw::MenuKey::midi);
+    pickInMenu (midi, { "MIDI Learn" });
+    ASSERT_TRUE (processor->midiLearn().isLearnMode());
+    elsewhere.grabKeyboardFocus();
+    ASSERT_FALSE (editor->hasKeyboardFocus (true));
+
+    mouseTo (centreOf (control ("l_ratio")));
+    pump (100);
+    EXPECT_TRUE (editor->hasKeyboardFocus (true));
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (processor->midiLearn().isLearnMode());
+
+    // Nothing waits for Escape now: the pointer takes no keyboard from anyone.
+    elsewhere.grabKeyboardFocus();
+    mouseTo (centreOf (control ("l_attack")));
+    pump (100);
+    EXPECT_FALSE (editor->hasKeyboardFocus (true));
+}
+
+// The tooltip follows the pointer from the first move, whether or not the
+// editor's window was ever clicked or made the active one.
+TEST_F (EditorTest, TooltipsShowWithoutAClickFirst)
+{
+    mouseTo (centreOf (control ("l_release")));
+    auto& tips = editor->getTooltipWindow();
+    ASSERT_TRUE (pumpUntil ([&tips] { return tips.isVisible(); }));
+    EXPECT_TRUE (tips.getTipFor (control ("l_release")).startsWith ("Release"));
+}
+
 TEST_F (EditorTest, RightClickOnAKnobOpensItsLearnMenuAndAControllerIsMappedToIt)
 {
     const auto knob = centreOf (control ("l_attack"));
@@ -286,6 +327,80 @@ TEST_F (EditorTest, InformationBarShowsTheHelpOfTheControlUnderThePointer)
     mouseTo (centreOf (control ("l_release")));
     pump (120);
     EXPECT_TRUE (editor->infoText().startsWith ("Release: "));
+}
+
+// In a host whose key ports are always there (every LV2 host, the Standalone)
+// the window says so when the key stays silent while the main input plays.
+TEST_F (EditorTest, ASilentKeyIsToldInTheInformationBarAndTheDisplayHeader)
+{
+    auto layout = processor->getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (48000.0, 512);
+    processor->parameterTree().getParameter ("sideChain")->setValueNotifyingHost (1.0f);
+    mouseTo (at (editor->getMenuBar(), { 2.0f, 2.0f }));
+
+    juce::AudioBuffer<float> block (4, 512);
+    juce::MidiBuffer midi;
+    for (int played = 0; played < 60000; played += 512)
+    {
+        block.clear();
+        for (int i = 0; i < 512; ++i)
+            block.setSample (0, i, 0.3f * std::sin (0.06f * static_cast<float> (played + i)));
+        processor->processBlock (block, midi);
+    }
+    pump (150);
+    const auto notice = processor->sideChainNotice();
+    EXPECT_TRUE (notice.contains ("side-chain input is silent")) << notice;
+    EXPECT_EQ (editor->infoText(), notice);
+    EXPECT_EQ (editor->getDisplayUnit().getNotice(), notice);
+}
+
+// The transfer display's caption names the ratio the curve measured: a positive ratio, or "∞:1" for a
+// top that is flat within the measurement, for a compressing setting; nothing, or "∞:1", for a top that
+// falls (a negative setting) or lies on the floor. Never a negative number.
+TEST_F (EditorTest, TransferCaptionSaysWhatTheCurveMeasuredAtEachRatioSetting)
+{
+    auto& unit = editor->getDisplayUnit();
+    auto* transfer = unit.findDisplay<hw::TransferDisplay>();
+    ASSERT_NE (transfer, nullptr);
+    const auto infinite = juce::String::fromUTF8 ("\xe2\x88\x9e:1");
+    const auto set = [this] (const char* id, float dial)
+    {
+        auto* p = processor->parameterTree().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (dial));
+    };
+    for (const float threshold : { 0.0f, 8.0f })
+        for (const float ratioDial : { 0.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 9.0f, 11.0f })
+        {
+            set ("threshold", threshold);
+            set ("ratio", ratioDial);
+            ASSERT_TRUE (unit.waitForMeasurements (10000));
+            pump (60);
+            const auto setting = processor->parameterTree().getParameter ("ratio")->getCurrentValueAsText();
+            const auto caption = transfer->caption();
+            SCOPED_TRACE ("threshold dial " + juce::String (threshold) + ", ratio " + setting + ": \"" + caption + "\"");
+
+            EXPECT_FALSE (caption.containsAnyOf (juce::String::fromUTF8 ("-\xe2\x88\x92")));
+            // This unit's top end at 10:1 falls by a tenth of a decibel; at -4:1 over 16 dB of threshold it is crushed to the floor.
+            if (setting == "10.0:1")
+            {
+                EXPECT_EQ (caption, "MEASURED " + infinite);
+            }
+            if (setting == "-4.0:1" && threshold > 0.0f)
+            {
+                EXPECT_EQ (caption, "");
+            }
+            if (caption.isEmpty() || caption == "MEASURED " + infinite)
+                continue;
+            ASSERT_TRUE (caption.startsWith ("MEASURED ") && caption.endsWith (":1"));
+            const auto number = caption.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (":", false, false);
+            const auto measured = number.getFloatValue();
+            EXPECT_GT (setting.getFloatValue(), 0.0f) << "a falling top shows no ratio";
+            EXPECT_GE (measured, 1.1f);
+            EXPECT_EQ (number, measured < 10.0f ? juce::String (measured, 1) : juce::String (juce::roundToInt (measured)));
+            EXPECT_GE (measured, 0.9f * setting.getFloatValue()) << "the unit's top end is as steep as its dial, or steeper";
+        }
 }
 
 TEST_F (EditorTest, PreviousAndNextKeysStepThePresetsInTheirOrder)

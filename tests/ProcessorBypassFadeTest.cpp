@@ -17,16 +17,26 @@ constexpr int blockSize = 64;
 constexpr int blocks = 40;
 constexpr int switchBlock = 10;
 
+// How a host bypasses: through the bypass parameter, or (an LV2 host) by
+// calling processBlockBypassed instead of processBlock.
+enum class Host { parameter, lv2Port };
+
 // Plays a loud tone through the product at a setting far from unity gain,
 // with the bypass on from the start, never, or switched at switchBlock.
-std::vector<float> render (bool bypassFirst, bool bypassAfter)
+std::vector<float> render (bool bypassFirst, bool bypassAfter, Host host = Host::parameter)
 {
+    juce::AudioProcessor::setTypeOfNextNewPlugin (host == Host::lv2Port ? juce::AudioProcessor::wrapperType_LV2
+                                                                         : juce::AudioProcessor::wrapperType_Undefined);
     hw::Processor p (hwcorvanecomp::makeUnit());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     auto& tree = p.parameterTree();
     tree.getParameter ("threshold")->setValueNotifyingHost (0.9f);
     tree.getParameter ("gain")->setValueNotifyingHost (0.9f);
+    bool bypassed = bypassFirst;
     auto* bypass = p.getBypassParameter();
-    bypass->setValueNotifyingHost (bypassFirst ? 1.0f : 0.0f);
+    EXPECT_EQ (bypass == nullptr, host == Host::lv2Port) << "an LV2 host sees no bypass parameter";
+    if (bypass != nullptr)
+        bypass->setValueNotifyingHost (bypassFirst ? 1.0f : 0.0f);
     p.prepareToPlay (rate, blockSize);
 
     std::vector<float> out;
@@ -35,6 +45,8 @@ std::vector<float> render (bool bypassFirst, bool bypassAfter)
     for (int b = 0; b < blocks; ++b)
     {
         if (b == switchBlock)
+            bypassed = bypassAfter;
+        if (b == switchBlock && bypass != nullptr)
             bypass->setValueNotifyingHost (bypassAfter ? 1.0f : 0.0f);
         for (int i = 0; i < blockSize; ++i)
         {
@@ -43,7 +55,11 @@ std::vector<float> render (bool bypassFirst, bool bypassAfter)
             buffer.setSample (0, i, x);
             buffer.setSample (1, i, -x);
         }
-        p.processBlock (buffer, midi);
+        if (bypass == nullptr && bypassed)
+            p.processBlockBypassed (buffer, midi);
+        else
+            p.processBlock (buffer, midi);
+        EXPECT_EQ (tree.getParameter (hw::bypassId)->getValue() >= 0.5f, bypassed) << "the window sees the host's bypass";
         out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
     }
     return out;
@@ -79,4 +95,12 @@ TEST (ProcessorBypassFade, SwitchingBlendsTheAlignedPathsLinearlyOverTenMillisec
     for (int i = from; i < from + fadeLength; ++i)
         largest = std::max (largest, std::abs (processed[static_cast<size_t> (i)] - bypassed[static_cast<size_t> (i)]));
     EXPECT_GT (largest, 0.1f) << "the two paths differ, so an unfaded switch would step";
+}
+
+// An LV2 host's bypass is its designated port, which JUCE's wrapper turns into
+// calls of processBlockBypassed: it fades and sounds exactly as the parameter does.
+TEST (ProcessorBypassFade, AnLv2HostsPortBypassesAsTheParameterDoes)
+{
+    for (const auto& [first, after] : { std::pair { false, true }, std::pair { true, false }, std::pair { true, true } })
+        EXPECT_EQ (render (first, after, Host::lv2Port), render (first, after)) << first << " then " << after;
 }

@@ -101,9 +101,8 @@ TEST_F (TransferDisplayLiveTest, ProbeResultTakenIsDrawnAndRead)
         display.paintEntireComponent (g, true);
     }
     // At the top of the plot, the curve's output level at 0 dBFS in.
-    const auto glass = display.glass();
-    const float s = std::min (glass.getWidth() - 24.0f, glass.getHeight() - 14.0f);
-    const juce::Rectangle<float> q (glass.getCentreX() - s / 2 + 8.0f, glass.getCentreY() - s / 2 - 6.0f, s, s);
+    const auto q = display.plotArea();
+    const float s = q.getWidth();
     const auto& top = display.curve.back();
     const auto x = q.getX() + juce::jlimit (0.0f, 1.0f, (top.first + 60.0f) / 60.0f) * s - 2.0f;
     const auto y = q.getBottom() - juce::jlimit (0.0f, 1.0f, (top.second + 60.0f) / 60.0f) * s;

@@ -335,9 +335,24 @@ TEST_F (UpdateCheckerFlow, FetchesNothingFromAnAddressThatIsNotAllowed)
 
     checker->checkNow();
     ASSERT_TRUE (waitForState (UpdateChecker::failed));
-    EXPECT_EQ (checker->card().body, "No answer from the update server (the update address is not https). Check your "
-                                     "internet connection and try again, or get the latest version from the download page.");
+    EXPECT_EQ (checker->card().body, "The update address is not https: check your internet connection and try again, "
+                                     "or get the latest version from the download page.");
     EXPECT_TRUE (manifestServer->requests().isEmpty()) << "the manifest was fetched before its address was checked";
+}
+
+TEST_F (UpdateCheckerFlow, SaysOnceThatTheServerDidNotAnswer)
+{
+    juce::StreamingSocket probe;
+    ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
+    const auto address = "http://127.0.0.1:" + juce::String (probe.getBoundPort()) + "/updates/manifest.json";
+    probe.close();
+    makeChecker (address);
+
+    checker->checkNow();
+    ASSERT_TRUE (waitForState (UpdateChecker::failed));
+    EXPECT_EQ (checker->card().title, "Couldn't check for updates");
+    EXPECT_EQ (checker->card().body, "No answer from the update server: check your internet connection and try again, "
+                                     "or get the latest version from the download page.");
 }
 
 TEST_F (UpdateCheckerFlow, DropsResultsOfAJobWhoseCheckerIsGone)

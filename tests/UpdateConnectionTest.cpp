@@ -133,10 +133,10 @@ TEST_F (UpdateConnection, ReportsNoAnswerWhenNothingListens)
 
     const auto got = connection.get (address, 1048576);
     EXPECT_EQ (got.status, 0);
-    EXPECT_EQ (got.error, "no answer from the update server (are you online?)");
+    EXPECT_EQ (got.error, "no answer from the update server");
 
     const auto download = connection.download (address, target, 10, anyHash, nullptr);
-    EXPECT_EQ (download.error, "no answer from the update server (are you online?)");
+    EXPECT_EQ (download.error, "no answer from the update server");
     EXPECT_FALSE (target.exists());
 }
 

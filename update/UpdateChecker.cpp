@@ -184,9 +184,10 @@ void UpdateChecker::checkNow()
 
         if (got.status != 200 || ! got.succeeded())
         {
+            // The reason leads the sentence: "No answer from the update server: check ...".
             postFailure (running, couldNotCheck,
-                         "No answer from the update server (" + got.error + "). Check your internet connection and try "
-                         "again, or get the latest version from the download page.");
+                         got.error.substring (0, 1).toUpperCase() + got.error.substring (1)
+                             + ": check your internet connection and try again, or get the latest version from the download page.");
             return;
         }
 

@@ -26,7 +26,7 @@ constexpr int replyChunkBytes = 16384;
 constexpr int downloadChunkBytes = 65536;
 
 constexpr const char* cancelledText = "cancelled";
-constexpr const char* noAnswerText = "no answer from the update server (are you online?)";
+constexpr const char* noAnswerText = "no answer from the update server";
 constexpr const char* writeFailedText = "could not write the download (is the disk full?)";
 constexpr const char* slowReplyText = "the update server was too slow";
 constexpr const char* hashMismatchText = "the download does not match the signed update information";

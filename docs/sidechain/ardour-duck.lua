@@ -1,7 +1,11 @@
 -- Builds an Ardour session headless (ardour7-lua): a pad track whose QM-K7
 -- Corvane Comp is keyed through its side-chain input by a kick track's
--- pre-fader send. EXTSC=0 leaves the switch off; NOKEY=1 routes nothing.
--- SESSION names the folder to create. ardour-duck.sh runs it and exports.
+-- pre-fader send. FORMAT is VST3 or LV2. The VST3's settings are set here
+-- (EXTSC=0 leaves its switch off); the LV2's come from the preset named by
+-- PRESET, since Ardour sets an LV2's parameters only through its ports and
+-- presets. NOKEY=1 routes nothing. SESSION names the folder to create.
+-- ardour-duck.sh runs it and exports.
+local lv2 = os.getenv ("FORMAT") == "LV2"
 local on = (os.getenv ("EXTSC") or "1") == "1"
 local dir = os.getenv ("SESSION")
 AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -27,24 +31,34 @@ local pad, kick = track ("Pad"), track ("Kick")
 generator (pad, 220, -20)
 generator (kick, 1000, -6)
 
-local p = ARDOUR.LuaAPI.new_plugin (s, "ABCDEF019182FAEB516C6D72516B3763", ARDOUR.PluginType.VST3, "")
+local p
+if lv2 then
+  p = ARDOUR.LuaAPI.new_plugin (s, "https://downloads.quillmoor.audio/plugins/qm-k7-corvane-comp",
+                                ARDOUR.PluginType.LV2, os.getenv ("PRESET"))
+else
+  p = ARDOUR.LuaAPI.new_plugin (s, "ABCDEF019182FAEB516C6D72516B3763", ARDOUR.PluginType.VST3, "")
+end
 assert (not p:isnil ())
 pad:add_processor_by_index (p, 1, nil, true)
 local pi = p:to_plugininsert ()
 local plug = pi:plugin (0)
-for i = 0, plug:parameter_count () - 1 do
-  local ok, label = pcall (function () return plug:parameter_label (i) end)
-  if ok and label == "Ext SC" then
-    ARDOUR.LuaAPI.set_processor_param (p, i, on and 1 or 0)
-    print ("Ext SC is parameter", i, "set to", on and 1 or 0)
+if not lv2 then
+  for i = 0, plug:parameter_count () - 1 do
+    local ok, label = pcall (function () return plug:parameter_label (i) end)
+    if ok and label == "Ext SC" then
+      ARDOUR.LuaAPI.set_processor_param (p, i, on and 1 or 0)
+      print ("Ext SC is parameter", i, "set to", on and 1 or 0)
+    end
   end
+  ARDOUR.LuaAPI.set_processor_param (p, 0, 8 / 11)   -- Threshold dial 8 (VST3 values are normalised)
+  ARDOUR.LuaAPI.set_processor_param (p, 3, 5 / 11)   -- Ratio dial 5
 end
-ARDOUR.LuaAPI.set_processor_param (p, 0, 8 / 11)   -- Threshold dial 8 (VST3 values are normalised)
-ARDOUR.LuaAPI.set_processor_param (p, 3, 5 / 11)   -- Ratio dial 5
 
 -- The kick track's pre-fader send feeds the plug-in's side-chain input.
 if pi:sidechain_input ():isnil () then assert (pad:add_sidechain (p)) end
-print ("side-chain inputs", pi:sidechain_input ():n_ports ():n_audio ())
+local inputs = pi:sidechain_input ():n_ports ():n_audio ()
+print ("side-chain inputs", inputs)
+assert (inputs == 2, "the plug-in's side-chain pair is not offered as a side chain")
 local send = ARDOUR.LuaAPI.new_send (s, kick, kick:amp ())
 assert (not send:isnil ())
 local src = send:to_send ():output ()

@@ -41,6 +41,7 @@ void EditorWindow::SetUp()
                                                 .replaceCharacter ('/', '-'));
     home.deleteRecursively();
     home.createDirectory();
+    prepareHome();
     launch();
 }
 

@@ -38,6 +38,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    /** Puts what the program should find into its fresh home folder before it first starts. */
+    virtual void prepareHome() {}
+
     /** Starts the program and waits for its window to show the editor. */
     void launch();
 

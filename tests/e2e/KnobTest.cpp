@@ -16,6 +16,10 @@ constexpr float detentsPerNotch = 50.0f / 256.0f * 0.12f * 11.0f;
 
 // A screen pixel more or less, in detents.
 constexpr float halfPixel = 11.0f / 180.0f / 2.0f;
+
+// The advanced strip under the display area's glass, and its Mix knob (the strip's second slot), in design points.
+const juce::Rectangle<float> stripArea { 78.0f, 536.0f, 1044.0f, 64.0f };
+const juce::Point<float> mixCentre { 272.0f, 566.0f };
 } // namespace
 
 using KnobGestures = StandaloneApp;
@@ -59,6 +63,48 @@ TEST_F (KnobGestures, DragShiftDragAndWheelMoveOnlyTheirParameters)
     ASSERT_EQ (saved.size(), expected.size()) << "the saved settings hold every parameter and the bypass";
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (saved.at (id), value, halfPixel) << id;
+}
+
+// The strip's Mix knob and the faceplate's knobs take the same drag per turn, at every zoom: the same
+// drag turns Mix by the same share of its travel as Threshold at 100 % and Attack at 200 %.
+TEST_F (KnobGestures, MixTurnsAsFarAsThePanelsKnobsForTheSameDrag)
+{
+    constexpr float designPoints = 40.0f;
+    const auto grabStrip = [this]
+    {
+        const auto from = screenPoint (stripArea.getTopLeft()), to = screenPoint (stripArea.getBottomRight());
+        return session().grab (juce::Rectangle<int>::leftTopRightBottom (from.x, from.y, to.x, to.y));
+    };
+    struct Step
+    {
+        int percent;
+        const char* control;
+        float up;   ///< the faceplate knob's drag, up positive; Mix is dragged down as far
+    };
+    for (const Step& step : { Step { 100, "l_threshold", designPoints }, Step { 200, "r_attack", -designPoints } })
+    {
+        if (step.percent != 100)
+            chooseWindowSize (step.percent);
+        const auto pixels = juce::roundToInt (step.up * static_cast<float> (zoom()));
+        const auto top = grabTop();
+        const auto knob = controlCentre (step.control);
+        ASSERT_TRUE (drag (knob, knob - juce::Point<int> (0, pixels)));
+        ASSERT_TRUE (waitForChangeFrom (top)) << step.control << " did not move";
+
+        const auto strip = grabStrip();
+        const auto mix = screenPoint (mixCentre);
+        ASSERT_TRUE (drag (mix, mix + juce::Point<int> (0, std::abs (pixels))));
+        ASSERT_TRUE (waitUntil ([&] { return ! samePicture (grabStrip(), strip); }, 5000))
+            << "Mix did not move at " << step.percent << " %; see " << keepPicture (grabEditor(), "mix-drag").getFullPathName();
+    }
+
+    closeWindow();
+    const auto saved = savedValues();
+    const auto start = defaults();
+    const float panelShare = (std::abs (saved.at ("threshold") - start.at ("threshold")) + std::abs (saved.at ("attack") - start.at ("attack"))) / 11.0f;
+    const float mixShare = (start.at ("mix") - saved.at ("mix")) / 100.0f;
+    EXPECT_NEAR (panelShare, 2.0f * designPoints / 180.0f, 2.0f * halfPixel / 11.0f) << "the panel's knobs turned as far as their drags";
+    EXPECT_NEAR (mixShare, panelShare, 0.02f) << "Mix " << saved.at ("mix") << " %";
 }
 
 } // namespace e2e

@@ -64,7 +64,7 @@ struct SwitchKind
 const SwitchKind switchKinds[] = {
     { "auto_fast", "autoFast", "Auto Fast", "AUTO FAST" },
     { "anti_log", "antiLog", "Anti Log", "ANTI LOG" },
-    { "sc_extern", "sideChain", "SC Extern", "EXT SC" },
+    { "sc_extern", "sideChain", "Ext SC", "EXT SC" },
     { "eq_on", "eqOn", "EQ On", "EQ" },
     { "eq_x10", "eqX10", "EQ x10", "EQ \xc3\x97" "10" },
     { "gr_limit_on", "grLimitOn", "GR Limit On", "GR LIMIT" },

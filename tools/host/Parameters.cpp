@@ -217,7 +217,16 @@ Setting parseAssignment (juce::AudioProcessor& plugin, const juce::String& assig
     if (text.isEmpty())
         return refused ("The setting of \"" + key + "\" has no value after the =.");
     const auto* product = knownProduct (plugin);
-    return parseValue (*parameter, text, product != nullptr ? specOf (*product, *parameter) : nullptr);
+    const auto* spec = product != nullptr ? specOf (*product, *parameter) : nullptr;
+    auto setting = parseValue (*parameter, text, spec);
+
+    // A number beyond the dial that a detent reads was meant as that reading.
+    const auto number = asNumber (text);
+    if (! setting.ok && number.has_value() && spec != nullptr && hasDetentReadings (*spec))
+        if (const auto unit = readingUnitForNumber (*spec, *number))
+            setting.message << " " << nameOf (*parameter) << " reads " << text << *unit << " at a detent: did you mean \""
+                            << key << "=" << text << *unit << "\"?";
+    return setting;
 }
 
 namespace

@@ -104,6 +104,13 @@ run("${QMHOST}" render "${VST3}" "${WORK}/loop.wav" "${WORK}/readings.wav" --pre
     --set "threshold=-13 dB" --set "ratio=10:1" --set "Release= 26MS" --set "mix=50 %")
 run("${QMHOST}" compare "${WORK}/preset-VST3.wav" "${WORK}/readings.wav")
 
+# A bare number beyond the dial that a detent reads is refused with the reading it may mean.
+execute_process(COMMAND "${QMHOST}" render "${VST3}" "${WORK}/loop.wav" "${untouched}" --set "Threshold=-13"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT err MATCHES "^qmhost: -13 is outside the range of Threshold\\. [^\n]*did you mean .Threshold=-13 dB.\\?\n$")
+    message(FATAL_ERROR "a number meant as a reading: ${status} ${err}")
+endif()
+
 # A reading no detent shows is refused with the ones they do.
 execute_process(COMMAND "${QMHOST}" render "${VST3}" "${WORK}/loop.wav" "${untouched}" --set "threshold=-14 dB"
     RESULT_VARIABLE status ERROR_VARIABLE err)

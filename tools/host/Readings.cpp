@@ -77,4 +77,20 @@ DetentValue detentForReading (const hw::ParamSpec& spec, const juce::String& tex
                         + "), or give a dial number.", 0.0f };
 }
 
+std::optional<juce::String> readingUnitForNumber (const hw::ParamSpec& spec, double number)
+{
+    std::optional<juce::String> unit;
+    for (const auto dial : detents (spec))
+    {
+        const auto reading = hw::formatValue (spec, static_cast<float> (dial));
+        const auto shown = split (reading);
+        if (! shown.number.has_value() || std::abs (*shown.number - number) >= 1.0e-9)
+            continue;
+        if (unit.has_value())
+            return std::nullopt;
+        unit = reading.trimCharactersAtStart ("+-0123456789.");
+    }
+    return unit;
+}
+
 } // namespace quillmoor::host

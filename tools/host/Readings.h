@@ -25,4 +25,8 @@ struct DetentValue
     written with any number of decimals ("-13 dB" for "-13.0 dB"). */
 DetentValue detentForReading (const hw::ParamSpec& spec, const juce::String& text);
 
+/** What follows the number in the reading of the one detent that shows this number
+    (" dB" for -13 on the threshold), or nothing when no detent or several show it. */
+std::optional<juce::String> readingUnitForNumber (const hw::ParamSpec& spec, double number);
+
 } // namespace quillmoor::host

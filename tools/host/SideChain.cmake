@@ -15,7 +15,7 @@ function(refused pattern)
     endif()
 endfunction()
 
-# The VST3's bus waits for a host to route it; the LV2's ports are always there.
+# Both formats list the side-chain input; a host routes it when it wants a key.
 foreach(format VST3 LV2)
     execute_process(COMMAND "${QMHOST}" info "${${format}}" RESULT_VARIABLE status OUTPUT_VARIABLE info ERROR_VARIABLE err)
     if(NOT status EQUAL 0 OR NOT info MATCHES "\n  inputs     Input \\(stereo\\), Side Chain \\(stereo[,)]")

@@ -56,6 +56,7 @@ quillmoor::hw::UnitSpec makeUnit()
     unit.monoFeedsSilence = false;
     unit.portTakesMono = false;
     unit.sideChainParam = "sideChain";
+    unit.oversamplingParam = "oversampling";
 
     auto& face = unit.face;
     face.bindings = bindings();

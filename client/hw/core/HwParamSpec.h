@@ -46,7 +46,6 @@ struct ParamSpec
     bool nominalLog = false;
     bool nominalOnly = false;
     bool automatable = true;    ///< false: a setting hosts may show but should not offer for automation
-    bool offPanelKey = true;    ///< false: without a faceplate control, yet no key on the display area's strip
 
     /** True when the explicit law replaces min/max/skew. */
     bool hasExplicitLaw() const noexcept { return law.size() >= 2; }

@@ -37,6 +37,19 @@ bool areSamplesSane (const float* samples, int n) noexcept { return ! anyBeyond 
 
 bool areSamplesFinite (const float* samples, int n) noexcept { return ! anyBeyond (samples, n, FLT_MAX); }
 
+// The bits below the sign, or-ed together: one pass on whole vectors.
+bool isDigitalSilence (const float* samples, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t sample;
+        std::memcpy (&sample, samples + i, sizeof sample);
+        bits |= sample << 1u;
+    }
+    return bits == 0;
+}
+
 void makeSamplesSane (float* samples, int n) noexcept
 {
     for (int i = 0; i < n; ++i)

@@ -29,4 +29,7 @@ void copySaneSamples (const float* source, float* destination, int n) noexcept;
 /** True when every one of n samples is finite: the test a unit's output passes. */
 bool areSamplesFinite (const float* samples, int n) noexcept;
 
+/** True when every one of n samples is zero, of either sign: digital silence. */
+bool isDigitalSilence (const float* samples, int n) noexcept;
+
 } // namespace quillmoor::hw

@@ -38,10 +38,11 @@ void Display::paint (juce::Graphics& g)
     {
         const juce::Rectangle<float> row (bounds.getX() + 2.0f, bounds.getY() + 4.0f, std::max (0.0f, bounds.getWidth() - 4.0f), 12.0f);
         paintTitleRow (g, row);
+        // The caption is a reading, so it is set in the values' ink, a size up from the title.
         if (const auto text = caption(); text.isNotEmpty())
         {
-            g.setColour (theme().displayInk.withAlpha (0.7f));
-            g.setFont (font (8.5f, false, 0.18f));
+            g.setColour (theme().displayValue.withAlpha (0.85f));
+            g.setFont (font (10.0f, true, 0.1f));
             g.drawText (text, row, juce::Justification::centredRight, true);
         }
     }

@@ -146,7 +146,7 @@ juce::StringArray DisplayUnit::paramsOffPanel (const Processor& processor, const
             bound.add (c.param);
     juce::StringArray result;
     for (const auto& p : processor.unitSpec().params)
-        if (! bound.contains (p.id) && p.offPanelKey)
+        if (! bound.contains (p.id))
             result.add (p.id);
     return result;
 }

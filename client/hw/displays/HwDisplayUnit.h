@@ -40,8 +40,7 @@ public:
                  const std::vector<DisplayKind>& kinds, Analyser& analyser);
     ~DisplayUnit() override;
 
-    /** The ids of the unit's parameters that no faceplate control is bound to and that want a key
-        on the strip (ParamSpec::offPanelKey), in parameter order. */
+    /** The ids of the unit's parameters that no faceplate control is bound to, in parameter order. */
     static juce::StringArray paramsOffPanel (const Processor& processor, const FaceLayout& layout);
 
     /** True when there is a display or a strip key to show. */

@@ -48,10 +48,29 @@ std::vector<int> GrHistoryDisplay::marks() const
     return { 0, -3, -6, -10 };
 }
 
-void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+// The readout has a band of its own above the plot, right-aligned over the newest entry; the
+// time labels run under the plot and the level marks beside it.
+juce::Rectangle<float> GrHistoryDisplay::plotArea() const
 {
-    const juce::Rectangle<float> p (glassArea.getX(), glassArea.getY(), std::max (0.0f, glassArea.getWidth() - 34.0f),
-                                    std::max (0.0f, glassArea.getHeight() - 14.0f));
+    const auto g = glass();
+    const float top = std::min (readoutHeight(), g.getHeight());
+    return { g.getX(), g.getY() + top, std::max (0.0f, g.getWidth() - 34.0f), std::max (0.0f, g.getHeight() - top - 14.0f) };
+}
+
+juce::Rectangle<float> GrHistoryDisplay::readoutArea() const
+{
+    const auto g = glass();
+    return { g.getX(), g.getY(), plotArea().getWidth(), std::min (readoutHeight(), g.getHeight()) - 2.0f };
+}
+
+float GrHistoryDisplay::readoutHeight() const
+{
+    return theme().fontSize + 6.0f;
+}
+
+void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
+{
+    const auto p = plotArea();
     const auto slot = [this] (const std::array<float, length>& ring, int i) { return ring[static_cast<size_t> ((writeIndex + i) % length)]; };
     const auto x = [&p] (int i) { return ringX (p.getX(), p.getWidth(), i, length); };
     const auto grY = [this, &p] (float db) { return p.getY() + juce::jlimit (0.0f, 1.0f, -db / scale) * p.getHeight(); };
@@ -116,10 +135,8 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
     g.setColour (theme().traceA);
     g.strokePath (line, juce::PathStrokeType (1.8f));
 
-    const juce::Rectangle<float> readout (p.getX() + 6.0f, p.getY() + 2.0f, p.getWidth() - 12.0f, std::max (0.0f, p.getHeight() - 4.0f));
     g.setFont (font (theme().fontSize + 2.0f, true));
-    g.drawText (juce::String (slot (gr, length - 1), 1) + " dB", readout.withTop (readout.getBottom() - 22.0f),
-                juce::Justification::bottomRight, true);
+    g.drawText (juce::String (slot (gr, length - 1), 1) + " dB", readoutArea(), juce::Justification::centredRight, true);
 }
 
 } // namespace quillmoor::hw

@@ -25,6 +25,12 @@ public:
     /** The level marks drawn at the current scale, dB. */
     std::vector<int> marks() const;
 
+    /** Where the history is plotted, in the display's coordinates. */
+    juce::Rectangle<float> plotArea() const;
+
+    /** Where the newest gain reduction is written, in the display's coordinates. */
+    juce::Rectangle<float> readoutArea() const;
+
     std::array<float, length> gr;    ///< gain reduction per tick, dB
     std::array<float, length> in;    ///< input peak per tick, dBFS
     std::array<float, length> out;   ///< output peak per tick, dBFS
@@ -33,6 +39,9 @@ public:
     float fixedRange = 0.0f;         ///< a fixed depth, or 0 for automatic
 
 private:
+    /** The height of the readout's band over the plot. */
+    float readoutHeight() const;
+
     /** Ticks in a row that wrote what the tick before wrote; from length on, the whole ring is one value. */
     int sameTicks = length - 1;
 };

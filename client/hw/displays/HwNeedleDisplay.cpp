@@ -18,6 +18,14 @@ juce::Point<float> direction (float degrees) noexcept
 float angleAt (float position) noexcept { return 100.0f * position - 50.0f; }
 
 const char* const chipTexts[] = { "IN", "GR", "OUT" };
+
+// The mode chips take the glass's bottom 16 points; the needle's hub sits this far above them, and the
+// scale's top labels this far under the glass's top.
+constexpr float chipRowHeight = 16.0f;
+constexpr float hubRadius = 4.0f;
+constexpr float hubClearance = 3.0f;
+constexpr float labelClearance = 6.0f;
+constexpr float labelRadius = 1.03f;
 } // namespace
 
 NeedleDisplay::NeedleDisplay (const DisplayContext& context) : Display (context, "Meter")
@@ -100,11 +108,23 @@ juce::Rectangle<float> NeedleDisplay::chipArea (int i) const
     return { g.getCentreX() - 51.0f + 36.0f * static_cast<float> (i), g.getBottom() - 16.0f, 30.0f, 14.0f };
 }
 
+juce::Point<float> NeedleDisplay::pivot() const
+{
+    const auto g = glass();
+    return { g.getCentreX(), std::max (g.getY(), g.getBottom() - chipRowHeight - hubClearance - hubRadius) };
+}
+
+float NeedleDisplay::scaleRadius() const
+{
+    const auto g = glass();
+    return std::max (0.0f, std::min (0.62f * g.getWidth(), (pivot().y - g.getY() - labelClearance) / labelRadius));
+}
+
 void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
 {
     const float faceH = std::max (0.0f, glassArea.getHeight() - 22.0f);
-    const juce::Point<float> pivot (glassArea.getX() + 0.5f * glassArea.getWidth(), glassArea.getY() + 1.12f * faceH);
-    const float radius = std::min (0.62f * glassArea.getWidth(), 0.98f * faceH);
+    const auto pivot = this->pivot();
+    const float radius = scaleRadius();
     const auto at = [&] (float degrees, float r) { return pivot + direction (degrees) * r; };
 
     for (const int v : { -20, -10, -7, -5, -3, -1, 0, 1, 2, 3 })
@@ -116,7 +136,7 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassA
         if (v == -20 || v == -10 || v == -5 || v == -3 || v == 0 || v == 3)
         {
             // The end labels of a narrow meter would stick out of the display: keep them inside the glass.
-            auto box = juce::Rectangle<float> (26.0f, 10.0f).withCentre (at (a, 1.03f * radius));
+            auto box = juce::Rectangle<float> (26.0f, 10.0f).withCentre (at (a, labelRadius * radius));
             box.setX (juce::jlimit (glassArea.getX(), std::max (glassArea.getX(), glassArea.getRight() - box.getWidth()), box.getX()));
             g.setFont (font (8.0f, true));
             g.drawText ((v > 0 ? "+" : "") + juce::String (v), box, juce::Justification::centred, false);
@@ -148,6 +168,11 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassA
         g.setColour (theme().traceA);
         g.drawLine (needle, 1.6f);
     }
+    const auto hub = juce::Rectangle<float> (2.0f * hubRadius, 2.0f * hubRadius).withCentre (pivot);
+    g.setColour (theme().displayBezel);
+    g.fillEllipse (hub);
+    g.setColour (theme().traceA);
+    g.drawEllipse (hub.reduced (0.5f), 1.0f);
 
     const int m = mode();
     g.setColour (theme().displayInk);

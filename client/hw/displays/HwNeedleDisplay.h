@@ -26,6 +26,12 @@ public:
     /** The mode chip i (0 IN, 1 GR, 2 OUT). */
     juce::Rectangle<float> chipArea (int i) const;
 
+    /** Where the needle turns, in the display's coordinates. */
+    juce::Point<float> pivot() const;
+
+    /** The scale's radius about the pivot: its ticks end at 0.94 of it, its labels sit at 1.03. */
+    float scaleRadius() const;
+
     /** The scale position of a VU reading: -20 VU is 0, 0 VU 0.6857, +3 VU 1. */
     static float scalePosition (float vu) noexcept;
 

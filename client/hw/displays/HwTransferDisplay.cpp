@@ -3,6 +3,7 @@
 
 #include "HwTransferDisplay.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmoor::hw
@@ -12,8 +13,14 @@ namespace
 {
 constexpr float silentInputDb = -90.0f;
 constexpr float ratioSpanDb = 5.999f;
-constexpr float flatOutputDb = 0.001f;
 constexpr float bendDb = 1.0f;
+
+// An output that moves less than this over the top 6 dB is flat: the measurement tells no finer.
+constexpr float flatOutputDb = 0.3f;
+// Outputs at or below this are the unit's noise, not the signal: a top there shows no ratio.
+constexpr float floorOutputDb = -90.0f;
+// Ratios below this are too gentle to report.
+constexpr float smallestRatio = 1.1f;
 
 /** A level's place on the plot's -60..0 dBFS axes, 0 to 1. */
 float plotFraction (float db) { return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f); }
@@ -76,29 +83,52 @@ juce::String TransferDisplay::measuredRatio() const
     if (curve.size() < 3)
         return {};
     const auto& p = curve.back();
-    for (auto q = curve.rbegin() + 1; q != curve.rend(); ++q)
-    {
-        if (p.first - q->first < ratioSpanDb)
-            continue;
-        // A falling curve has a negative ratio: only a flat top is infinite.
-        const float dOut = p.second - q->second;
-        if (std::abs (dOut) <= flatOutputDb)
-            return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e:1"));
-        const float r = (p.first - q->first) / dOut;
-        if (r > 0.0f && r < 1.1f)
-            return {};
-        // Decide on the shown value, so 9.99 reads "10:1" rather than "10.0:1".
-        const double tenths = std::round (std::abs (r) * 10.0) / 10.0;
-        const auto sign = r < 0.0f ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : juce::String();
-        return sign + (tenths >= 10.0 ? juce::String (juce::roundToInt (std::abs (r))) : juce::String (tenths, 1)) + ":1";
-    }
-    return {};
+    const auto q = std::find_if (curve.rbegin() + 1, curve.rend(), [&p] (const auto& point) { return p.first - point.first >= ratioSpanDb; });
+    if (q == curve.rend() || std::min (p.second, q->second) <= floorOutputDb)
+        return {};
+    const float dOut = p.second - q->second;
+    if (std::abs (dOut) < flatOutputDb)
+        return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e:1"));
+    // A falling top (a negative ratio) reads as no compression to report, as a gentle one does.
+    const float r = (p.first - q->first) / dOut;
+    if (r < smallestRatio)
+        return {};
+    // Decide on the shown value, so 9.99 reads "10:1" rather than "10.0:1".
+    const double tenths = std::round (r * 10.0) / 10.0;
+    return (tenths >= 10.0 ? juce::String (juce::roundToInt (r)) : juce::String (tenths, 1)) + ":1";
 }
 
-void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
+juce::String TransferDisplay::caption() const
 {
+    const auto ratio = measuredRatio();
+    return ratio.isEmpty() ? juce::String() : "MEASURED " + ratio;
+}
+
+juce::Rectangle<float> TransferDisplay::plotArea() const
+{
+    const auto G = glass();
     const float s = std::max (0.0f, std::min (G.getWidth() - 24.0f, G.getHeight() - 14.0f));
-    const juce::Rectangle<float> q (G.getCentreX() - s / 2 + 8.0f, G.getCentreY() - s / 2 - 6.0f, s, s);
+    return { G.getCentreX() - s / 2 + 8.0f, G.getCentreY() - s / 2 - 6.0f, s, s };
+}
+
+// Every grid line but the corner's carries its level, under the input axis and beside the output
+// axis; the axes are named in the plot's corners that a compressor's curve leaves empty.
+void TransferDisplay::paintAxisLabels (juce::Graphics& g, juce::Rectangle<float> q) const
+{
+    for (int db = -48; db <= 0; db += 12)
+    {
+        const float f = plotFraction (static_cast<float> (db)) * q.getWidth();
+        drawGridLabel (g, juce::String (db), { q.getX() + f - 15.0f, q.getBottom() + 2.0f, 30.0f, 11.0f }, juce::Justification::centred);
+        drawGridLabel (g, juce::String (db), { q.getX() - 28.0f, q.getBottom() - f - 6.0f, 24.0f, 12.0f }, juce::Justification::centredRight);
+    }
+    drawGridLabel (g, "OUT dBFS", { q.getX() + 4.0f, q.getY() + 2.0f, 60.0f, 12.0f }, juce::Justification::centredLeft);
+    drawGridLabel (g, "IN dBFS", { q.getRight() - 64.0f, q.getBottom() - 14.0f, 60.0f, 12.0f }, juce::Justification::centredRight);
+}
+
+void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
+{
+    const auto q = plotArea();
+    const float s = q.getWidth();
     const auto x = [&] (float db) { return q.getX() + plotFraction (db) * s; };
     const auto y = [&] (float db) { return q.getBottom() - plotFraction (db) * s; };
     const auto& t = theme();
@@ -110,8 +140,7 @@ void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> G)
         g.fillRect (q.getX() + f, q.getY(), 1.0f, s);
         g.fillRect (q.getX(), q.getY() + f, s, 1.0f);
     }
-    drawGridLabel (g, "IN", { q.getRight() - 30.0f, q.getBottom() + 1.0f, 30.0f, 12.0f }, juce::Justification::centredRight);
-    drawGridLabel (g, "OUT", { q.getX() - 30.0f, q.getY(), 28.0f, 12.0f }, juce::Justification::centredRight);
+    paintAxisLabels (g, q);
 
     g.setColour (t.displayInk.withAlpha (0.4f));
     const float unityDash[] = { 4.0f, 4.0f };

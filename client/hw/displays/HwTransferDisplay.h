@@ -21,7 +21,8 @@ public:
 
     void feed (const UiFeed& feed) override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
-    juce::String caption() const override { return measuredRatio(); }
+    /** The measured ratio, named as measured ("MEASURED 4.3:1"), or empty when there is none. */
+    juce::String caption() const override;
     std::vector<MeasureNeed> measureNeeds() const override { return { { Measure::transfer, {}, 0.0 } }; }
     void measured (size_t need, const MeasureResult& result) override { juce::ignoreUnused (need); setCurve (result.curve); }
 
@@ -31,8 +32,13 @@ public:
     /** The last input level before the measured gain has fallen by 1 dB, if it does. */
     std::optional<float> measuredThreshold() const;
 
-    /** The ratio over the top 6 dB of the curve ("4.0:1", "12:1", "-1.0:1", "∞:1"), or empty. */
+    /** The ratio over the top 6 dB of the curve ("4.0:1", "12:1", "∞:1" for a top flat within the
+        measurement's precision), or empty: for a top that falls, lies on the measurement's floor, or
+        compresses by less than 1.1:1. */
     juce::String measuredRatio() const;
+
+    /** The square the curve is plotted in, -60..0 dBFS on both axes, in the display's coordinates. */
+    juce::Rectangle<float> plotArea() const;
 
     /** The newest trail dot (input, output), when there is one. */
     std::optional<std::pair<float, float>> newestDot() const;
@@ -41,6 +47,9 @@ public:
     int dotIndex = 0;                                           ///< the slot written next
     int dotCount = 0;                                           ///< valid entries
     Curve curve;                                                ///< the measured transfer curve
+
+private:
+    void paintAxisLabels (juce::Graphics& g, juce::Rectangle<float> plot) const;
 };
 
 } // namespace quillmoor::hw

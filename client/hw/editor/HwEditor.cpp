@@ -79,6 +79,7 @@ Editor::Editor (Processor& p, update::CheckerSettings updateSettings)
     }
 
     setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
     setResizable (true, true);
     displayShown = ! isDisplayOpen();
     applyDisplayState();
@@ -412,6 +413,7 @@ void Editor::timerCallback()
         applyDisplayState();
     // Controllers moved while the window shows answer within a tick, not the processor's tenth of a second.
     processor.midiLearn().wake();
+    takeKeyboardWhilePointed();
 
     const auto wantSamples = displayShown && displayUnit->wantsSamples();
     const auto& feed = feedCollector.collect (processor.taps(), processor.getSampleRate(), wantSamples);
@@ -463,10 +465,13 @@ void Editor::refreshInfoText()
     if (under != nullptr && (under == this || isParentOf (under)))
         if (auto* client = dynamic_cast<juce::TooltipClient*> (under))
             text = client->getTooltip().replace ("\n", "   ");
-    // With nothing under the pointer, a side chain that is switched on but hears nothing says so
-    // in place of the general hint: the unit compresses nothing, and the user should know why.
+    // With nothing under the pointer, a side chain that is switched on but hears nothing, or an
+    // application with no audio device, says so in place of the general hint: nothing is
+    // compressed or nothing plays, and the user should know why and what to do.
     if (text.isEmpty())
         text = processor.sideChainNotice();
+    if (text.isEmpty())
+        text = processor.deviceNotice();
     if (text != infoBar.text)
     {
         infoBar.text = text;
@@ -527,7 +532,49 @@ void Editor::learnStateChanged()
         learn.cancel();
     if (learn.getState() == MidiLearn::learned)
         learnedAt = juce::Time::getMillisecondCounterHiRes();
+    takeKeyboardWhilePointed();
     repaintAll();
+}
+
+juce::String Editor::Tooltips::getTipFor (juce::Component& c)
+{
+    if (&c != &editor && ! editor.isParentOf (&c))
+        return {};
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || c.isCurrentlyBlockedByAnotherModalComponent())
+        return {};
+    auto* client = dynamic_cast<juce::TooltipClient*> (&c);
+    return client != nullptr ? client->getTooltip() : juce::String();
+}
+
+// MIDI learn, or a card over the window, ends with Escape.
+bool Editor::waitsForEscape() const
+{
+    const auto& learn = processor.midiLearn();
+    const auto* card = updateChecker.getOverlay();
+    return learn.isLearnMode() || learn.getState() != MidiLearn::idle || noticesOverlay.isVisible()
+           || (card != nullptr && card->isVisible());
+}
+
+// A menu that closes leaves the keyboard with whatever had it before, often
+// the host. While something waits for Escape and the pointer is over the
+// window, the window takes the keyboard back; every key it does not use still
+// goes on to the host.
+void Editor::takeKeyboardWhilePointed()
+{
+    if (waitsForEscape() && pointerInside && ! hasKeyboardFocus (true) && isShowing())
+        grabKeyboardFocus();
+}
+
+void Editor::mouseEnter (const juce::MouseEvent&)
+{
+    pointerInside = true;
+    takeKeyboardWhilePointed();
+}
+
+// Leaving one part of the window for another also reports an exit.
+void Editor::mouseExit (const juce::MouseEvent& e)
+{
+    pointerInside = getLocalBounds().contains (e.getEventRelativeTo (this).getPosition());
 }
 
 void Editor::repaintAll()
@@ -565,9 +612,21 @@ juce::String Editor::tooltipFor (const ControlSpec& spec) const
     if (spec.param == bypassId)
         return title + ": " + (parameter->getValue() >= 0.5f ? "Off (bypassed)" : "On") + "\nSwitches the unit in and out.";
     auto text = title + ": " + parameter->getCurrentValueAsText();
+    if (spec.param == processor.unitSpec().oversamplingParam)
+        text << " (" << runningOversampling() << ")";
     if (const auto* paramSpec = processor.paramSpec (spec.param))
         text << valueHelp (*paramSpec);
     return text;
+}
+
+// What the rate lets the choice run at, as the user reads it: "x2 at 96 kHz", "none at 192 kHz".
+juce::String Editor::runningOversampling() const
+{
+    const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+    const auto factor = processor.oversamplingFactor();
+    const auto kilohertz = juce::String (rate / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return (factor > 1 ? juce::String::fromUTF8 ("\xc3\x97") + juce::String (factor) : juce::String ("none")) + " at "
+           + kilohertz + " kHz";
 }
 
 //==============================================================================

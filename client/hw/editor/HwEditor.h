@@ -203,6 +203,11 @@ public:
     /** The host's scale factor, on top of the user's zoom. */
     void setScaleFactor (float newScale) override;
 
+    /** The pointer over the window, on it or on any part of it: while MIDI learn or a card waits
+        for Escape, the keyboard comes to the window, whichever window had it. */
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+
 private:
     /** Holds everything and carries the zoom transform. */
     struct Content : public juce::Component
@@ -221,6 +226,15 @@ private:
         juce::String text;
     };
 
+    /** Tooltips that follow the pointer over the window whether or not its window is the
+        active one: an embedded plug-in window seldom is, and JUCE's own rule waits for a click. */
+    struct Tooltips : public juce::TooltipWindow
+    {
+        explicit Tooltips (Editor& e) : juce::TooltipWindow (&e, 700), editor (e) {}
+        juce::String getTipFor (juce::Component& c) override;
+        Editor& editor;
+    };
+
     /** The hardware surround drawn for narrow and tall panels. */
     struct Tray : public juce::Component
     {
@@ -233,6 +247,8 @@ private:
     };
 
     void timerCallback() override;
+    bool waitsForEscape() const;
+    void takeKeyboardWhilePointed();
     void connectMenuBar();
     void buildChildren();
     void feedDisplays (const UiFeed& feed);
@@ -241,6 +257,7 @@ private:
     float zoom() const;
     juce::String parameterName (const juce::String& id) const;
     juce::String valueHelp (const ParamSpec& spec) const;
+    juce::String runningOversampling() const;
     void repaintAll();
     void openModal (juce::AlertWindow* window);
     bool reportPresetResult (const PresetResult& result, const juce::String& failureTitle);
@@ -261,12 +278,13 @@ private:
     Analyser analyser { processor.unitSpec() };   // measures for the display area; goes after it
     std::unique_ptr<DisplayUnit> displayUnit;
     bool displayShown = true;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    Tooltips tooltipWindow { *this };
     quillnotices::Overlay noticesOverlay;
     update::UpdateChecker updateChecker;
     FeedCollector feedCollector;
     juce::String barText;
     double learnedAt = 0.0;
+    bool pointerInside = false;   // between the pointer's entering the window (or any part of it) and its leaving
     double lastSoundMs = juce::Time::getMillisecondCounterHiRes();   // when the meters last showed anything
     std::unique_ptr<juce::FileChooser> chooser;
     ChooserRequest chooserRequest;

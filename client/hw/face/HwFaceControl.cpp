@@ -264,6 +264,7 @@ void FaceControl::beginTurn (const juce::MouseEvent& e)
         return;
     dragStartValue = position();
     dragStart = e.position;
+    dragSpan = juce::jmax (2.0f * turnScale(), smallestDragScale) * dragRange;
     dragging = true;
     attachment->beginGesture();
 }
@@ -274,8 +275,7 @@ void FaceControl::mouseDrag (const juce::MouseEvent& e)
         return;
     const auto fine = e.mods.isShiftDown();
     const auto travel = (e.position.x - dragStart.x) * sidewaysShare + (dragStart.y - e.position.y);
-    const auto range = juce::jmax (2.0f * scale, smallestDragScale) * dragRange;
-    auto p = dragStartValue + travel / range * (fine ? fineShare : 1.0f);
+    auto p = dragStartValue + travel / dragSpan * (fine ? fineShare : 1.0f);
     if (fine)
     {
         // Fine moves accumulate from where the pointer is, not from where the drag began.

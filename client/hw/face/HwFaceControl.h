@@ -102,6 +102,9 @@ protected:
     /** Starts a drag that turns the control. */
     void beginTurn (const juce::MouseEvent& e);
 
+    /** The design points per art pixel a drag is measured at: the control's own art scale. */
+    virtual float turnScale() const { return scale; }
+
     /** Flips a two-state control as one whole gesture. */
     void flip();
 
@@ -140,6 +143,7 @@ private:
     juce::Image filmstripImage, capImage, stripImage;
     float scale = 0.5f;
     float dragStartValue = 0.0f;
+    float dragSpan = 0.0f;   // design points of vertical drag that turn the control through its range
     juce::Point<float> dragStart;
     bool dragging = false;
     bool wheelGesture = false;

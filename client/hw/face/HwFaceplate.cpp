@@ -117,6 +117,16 @@ float Faceplate::scaleFactor() const
     return layout.width > 0.0f ? static_cast<float> (getWidth()) / layout.width : 1.0f;
 }
 
+const Faceplate* Faceplate::findIn (const juce::Component& window)
+{
+    if (const auto* face = dynamic_cast<const Faceplate*> (&window))
+        return face;
+    for (const auto* child : window.getChildren())
+        if (const auto* face = findIn (*child))
+            return face;
+    return nullptr;
+}
+
 juce::Rectangle<float> Faceplate::areaOf (const ControlSpec& spec) const
 {
     return spec.extent() * scaleFactor();

@@ -49,6 +49,12 @@ public:
     /** The layout copy, with its automatic badge inks resolved. */
     const FaceLayout& faceLayout() const noexcept { return layout; }
 
+    /** Design points per art pixel: the scale its controls are drawn and turned at. */
+    float scaleFactor() const;
+
+    /** The faceplate in a window: the component given or the first among its descendants; nullptr when none. */
+    static const Faceplate* findIn (const juce::Component& window);
+
     /** Whether the photograph loaded. */
     bool hasArt() const noexcept { return artImage.isValid(); }
 
@@ -62,7 +68,6 @@ public:
     void resized() override;
 
 private:
-    float scaleFactor() const;
     void resolveBadgeInks();
     void attachMeterFace (FaceMeter& meter);
     void paintBrand (juce::Graphics& g);

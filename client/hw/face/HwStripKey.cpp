@@ -1,4 +1,5 @@
 #include "HwStripKey.h"
+#include "HwFaceplate.h"
 
 namespace quillmoor::hw
 {
@@ -63,6 +64,13 @@ void StripKey::press (const juce::MouseEvent& e)
     const auto segment = segmentAt (e.position.x);
     if (n >= 2 && segment != juce::roundToInt (position() * static_cast<float> (n - 1)))
         setPosition (static_cast<float> (segment) / static_cast<float> (n - 1), true);
+}
+
+float StripKey::turnScale() const
+{
+    if (const auto* face = Faceplate::findIn (*getTopLevelComponent()))
+        return face->scaleFactor();
+    return FaceControl::turnScale();
 }
 
 bool StripKey::hitTest (int x, int y)

@@ -48,6 +48,9 @@ public:
 protected:
     void press (const juce::MouseEvent& e) override;
     bool turns() const override { return pressStyle == turn; }
+    /** The faceplate's scale when the window has one, so that the same drag turns a strip knob as far as
+        a faceplate knob; the key's own otherwise. */
+    float turnScale() const override;
 
 private:
     int segmentAt (float x) const;

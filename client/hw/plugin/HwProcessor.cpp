@@ -13,6 +13,8 @@ const char* const bypassId = "bypass";
 
 namespace
 {
+thread_local Processor* madeLast = nullptr;
+
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& p)
 {
     const juce::ParameterID id { p.id, 1 };
@@ -85,6 +87,10 @@ Processor::Processor (UnitSpec unitSpec)
         rawValues.push_back (tree.getRawParameterValue (p.id));
     }
     bypass = tree.getParameter (bypassId);
+    // An LV2 host bypasses through the port LV2 designates for it; the
+    // parameter stays for the window, A/B compare and the state, out of the host's sight.
+    if (wrapperType != wrapperType_LV2)
+        hostBypass = bypass;
     if (const auto& keySwitch = this->unitSpec().sideChainParam; keySwitch.isNotEmpty())
         sideChainSwitch = tree.getParameter (keySwitch);
     for (auto* parameter : params)
@@ -98,10 +104,13 @@ Processor::Processor (UnitSpec unitSpec)
 
     undo.tagGetter = [this] { return presetTag(); };
     undo.tagSetter = [this] (const juce::String& tag) { applyPresetTag (tag); };
+    madeLast = this;
 }
 
 Processor::~Processor()
 {
+    if (madeLast == this)
+        madeLast = nullptr;
     housekeeping.stopTimer();
     messageThreadRestore.cancelPendingUpdate();
 }
@@ -167,6 +176,9 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     settlePending = true;
 
     fadeLength = std::max (1, static_cast<int> (std::round (bypassFadeSeconds * sampleRate)));
+    keySilentLimit = std::max (1, static_cast<int> (sampleRate));
+    keySilentFrames = 0;
+    keySilent = false;
     fadeSnapPending = true;
 }
 
@@ -259,6 +271,28 @@ void Processor::blendDry (float* left, float* right, int numSamples) noexcept
 //==============================================================================
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    followPortBypass (false);
+    render (buffer, midi);
+}
+
+void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    followPortBypass (true);
+    render (buffer, midi);
+}
+
+// Without a host bypass parameter the host's bypass arrives as the choice of
+// processBlock or processBlockBypassed. The parameter follows it quietly (a
+// plain store, no listener called on the audio thread), so that the fade,
+// the meters and the window see the host's bypass as they would the parameter.
+void Processor::followPortBypass (bool bypassed) noexcept
+{
+    if (hostBypass == nullptr && (bypass->getValue() >= 0.5f) != bypassed)
+        bypass->setValue (bypassed ? 1.0f : 0.0f);
+}
+
+void Processor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     const juce::ScopedNoDenormals noDenormals;
     learn.processMidi (midi);
 
@@ -279,6 +313,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     float* left = buffer.getWritePointer (0);
     float* right = c >= 2 ? buffer.getWritePointer (1) : nullptr;
+    watchKey (key, buffer, c);
     const bool keyIsSane = isKeySane (key, n);
 
     // One reading of the stream switch for the whole block keeps the input
@@ -369,7 +404,7 @@ void Processor::keepOutputFinite (juce::AudioBuffer<float>& buffer, int numChann
 // main ones in extra channels beyond the processor's own, and those are the key.
 Processor::Key Processor::sideChainKey (const juce::AudioBuffer<float>& buffer) const noexcept
 {
-    if (sideChainSwitch == nullptr)
+    if (sideChainSwitch == nullptr || ! keyConnected.load (std::memory_order_relaxed))
         return {};
 
     Key key;
@@ -479,17 +514,52 @@ void Processor::reportLatency (int samples)
 }
 
 //==============================================================================
+Processor* Processor::lastMadeOnThisThread() noexcept
+{
+    return madeLast;
+}
+
+// A key reached the last block from an input the host connected.
+bool Processor::isKeyConnected() const noexcept
+{
+    return keyReached.load (std::memory_order_relaxed) && keyConnected.load (std::memory_order_relaxed);
+}
+
 bool Processor::isSideChainUnheard() const
 {
     return sideChainSwitch != nullptr && sideChainSwitch->getValue() >= 0.5f
-           && ! keyReached.load (std::memory_order_relaxed);
+           && (! isKeyConnected() || keySilent.load (std::memory_order_relaxed));
 }
 
 juce::String Processor::sideChainNotice() const
 {
     if (! isSideChainUnheard())
         return {};
-    return sideChainSwitch->getName (64) + " is on but no side-chain input is connected, so nothing is compressed.";
+    if (! isKeyConnected())
+        return sideChainSwitch->getName (64) + " is on but no side-chain input is connected, so nothing is compressed.";
+    return sideChainSwitch->getName (64) + " is on but the side-chain input is silent, so nothing is compressed.";
+}
+
+// A host may connect a key that carries nothing (every LV2 host and the
+// Standalone always have the key's ports): with the switch on, a key that
+// stays digitally silent for about a second while the main input plays is
+// worth a word. While both are silent nothing is lost and nothing changes.
+void Processor::watchKey (Key key, const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const bool listening = sideChainSwitch != nullptr && sideChainSwitch->getValue() >= 0.5f && key.left != nullptr;
+    if (! listening || ! isDigitalSilence (key.left, n) || ! isDigitalSilence (key.right, n))
+    {
+        keySilentFrames = 0;
+        keySilent.store (false, std::memory_order_relaxed);
+        return;
+    }
+    bool mainSilent = true;
+    for (int ch = 0; ch < numChannels && mainSilent; ++ch)
+        mainSilent = isDigitalSilence (buffer.getReadPointer (ch), n);
+    if (! mainSilent)
+        keySilentFrames = std::min (keySilentFrames + n, keySilentLimit);
+    keySilent.store (keySilentFrames >= keySilentLimit, std::memory_order_relaxed);
 }
 
 const ParamSpec* Processor::paramSpec (const juce::String& id) const

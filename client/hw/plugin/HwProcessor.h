@@ -44,7 +44,7 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool hasEditor() const override { return spec.makeEditor != nullptr; }
     juce::AudioProcessorEditor* createEditor() override;
-    juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return hostBypass; }
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -52,6 +52,11 @@ public:
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    /** A host without the bypass parameter (an LV2 host, whose bypass is a port) bypasses a
+        block through this: the unit keeps running and crossfades as with the parameter. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     //==============================================================================
     int getNumPrograms() override;
@@ -139,8 +144,18 @@ public:
     /** Sets a view property and marks the project as modified when it changed. */
     void setViewProperty (const juce::Identifier& name, const juce::var& value);
 
-    /** True when the unit's side-chain switch is on but no side-chain input reached the last
-        block, so the unit hears silence instead of a key. */
+    /** Tells the processor whether the host connected the side-chain input, for a format whose
+        wrapper cannot say (an LV2 host may leave the ports unconnected, and JUCE's wrapper then
+        reads silence): unconnected, the key is not read and the notice says so. Any thread. */
+    void setSideChainConnected (bool connected) noexcept { keyConnected.store (connected, std::memory_order_relaxed); }
+
+    /** The processor constructed last on the calling thread, or nullptr: how a format's entry
+        point that lets JUCE's wrapper make the processor finds the one made for its instance. */
+    static Processor* lastMadeOnThisThread() noexcept;
+
+    /** True when the unit's side-chain switch is on but no key reaches the unit: no side-chain
+        input reached the last block, or the one connected has been digitally silent for about a
+        second while the main input was not. */
     bool isSideChainUnheard() const;
 
     /** The one-line explanation the editor shows while isSideChainUnheard(), or an empty string. */
@@ -151,6 +166,13 @@ public:
         unit's own choice and the rate, and changes once a change has faded in.
         Safe from any thread. */
     int oversamplingFactor() const { return unitPort->oversamplingFactor(); }
+
+    /** Sets what the window says about the audio device, for an application that owns one
+        (the Standalone's: that none is open and what to do); empty clears it. Message thread. */
+    void setDeviceNotice (const juce::String& sentence) { deviceSentence = sentence; }
+
+    /** The one-line notice about the audio device the window shows, or an empty string. Message thread. */
+    juce::String deviceNotice() const { return deviceSentence; }
 
     /** Switches the unit between calibrated and nominal behaviour (safe from any thread). */
     void setReference (bool shouldBeReference) { unitPort->setReference (shouldBeReference); }
@@ -205,11 +227,15 @@ private:
 
     static BusesProperties busesOf (const UnitSpec& unit);
     Key sideChainKey (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void followPortBypass (bool bypassed) noexcept;
     void applyParameters() noexcept;
     void readParameterValues() noexcept;
     void settleIfPending() noexcept;
     void makeInputSane (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     bool isKeySane (Key key, int numSamples) const noexcept;
+    bool isKeyConnected() const noexcept;
+    void watchKey (Key key, const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     Key saneCopy (Key key, int numSamples) noexcept;
     void keepOutputFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void runPort (float* left, float* right, Key key, int numSamples) noexcept;
@@ -228,8 +254,14 @@ private:
     std::unique_ptr<Port> unitPort;
     std::vector<juce::RangedAudioParameter*> params;
     juce::RangedAudioParameter* bypass = nullptr;
+    juce::RangedAudioParameter* hostBypass = nullptr;   // the bypass as the host sees it: none for an LV2 host
     juce::RangedAudioParameter* sideChainSwitch = nullptr;
     std::atomic<bool> keyReached { false };   // the last block had a side-chain input
+    std::atomic<bool> keySilent { false };    // the key connected has been silent while the main input was not
+    int keySilentFrames = 0;                  // how long, in frames (audio thread)
+    int keySilentLimit = 48000;               // about a second of frames at the prepared rate
+    std::atomic<bool> keyConnected { true };  // the host connected the side-chain input, as far as anyone says
+    juce::String deviceSentence;
     std::vector<float> values;
     std::vector<std::atomic<float>*> rawValues;   // each parameter's plain value, as the tree keeps it
     std::vector<float> valuesReadFrom;            // the plain values `values` were normalised from

@@ -127,6 +127,8 @@ struct UnitSpec
     bool portTakesMono = false;
     /** The switch that keys the unit from its side-chain input; empty for a unit without one. */
     juce::String sideChainParam;
+    /** The choice of the unit's oversampling, whose help also says what runs now; empty for a unit without one. */
+    juce::String oversamplingParam;
 };
 
 } // namespace quillmoor::hw

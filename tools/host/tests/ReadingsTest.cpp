@@ -64,6 +64,27 @@ TEST (Readings, AReadingTwoDetentsShareIsRefused)
     EXPECT_TRUE (detent.message.contains ("dials 0 and 1")) << detent.message;
 }
 
+// What a number beyond the dial would be as a reading: only one detent's.
+TEST (Readings, ANumberOneDetentReadsGetsThatReadingsUnit)
+{
+    const struct { int knob; double number; const char* unit; } cases[] = {
+        { hwcorvanecomp::thresholdParam, -13.0, " dB" },
+        { hwcorvanecomp::ratioParam, -4.0, ":1" },
+        { hwcorvanecomp::releaseParam, 1200.0, " ms" },
+        { hwcorvanecomp::thresholdParam, -14.0, nullptr },   // between two detents
+        { hwcorvanecomp::eqGainParam, -6.0, nullptr },       // shown at dials 0 and 1
+    };
+    for (const auto& c : cases)
+    {
+        const auto unit = readingUnitForNumber (knob (c.knob), c.number);
+        EXPECT_EQ (unit.has_value(), c.unit != nullptr) << c.number;
+        if (unit.has_value() && c.unit != nullptr)
+        {
+            EXPECT_EQ (*unit, c.unit) << c.number;
+        }
+    }
+}
+
 TEST (Readings, OnlyKnobsWithAReadingTableHaveThem)
 {
     EXPECT_TRUE (hasDetentReadings (knob (hwcorvanecomp::gainParam)));

@@ -133,7 +133,8 @@ std::vector<ParamSpec> table()
                                    "lower settings cost less and let more of the saturation's harmonics fold back.");
     oversampling.choices = { "Off", juce::String::fromUTF8 ("\xc3\x97" "2"), juce::String::fromUTF8 ("\xc3\x97" "4") };
     oversampling.automatable = false;
-    oversampling.offPanelKey = false;   // the window shows it in a place of its own
+    oversampling.shortLabel = "OVERSAMPLING";
+    oversampling.group = "quality";
 
     // In ParamIndex order.
     const ParamSpec params[] = {
