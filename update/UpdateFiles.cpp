@@ -3,7 +3,9 @@
 #include <sodium.h>
 
 #if JUCE_WINDOWS
- #define NOMINMAX
+ #ifndef NOMINMAX   // MinGW's C++ library defines it already
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #else
  #include <sys/stat.h>
