@@ -13,10 +13,10 @@ cd "$root"
 
 targets=(HwCorvaneComp_VST3 HwCorvaneComp_Standalone qmhost quillmoor_engine_tests quillmoor_processor_tests
          quillmoor_windows_tests)
-testing=ON
+testing=(-DBUILD_TESTING=ON -DQUILLMOOR_LINUX_BUILD="$root/build")
 if [[ "${1:-}" == "--no-tests" ]]; then
     targets=("${targets[@]:0:3}")
-    testing=OFF
+    testing=(-DBUILD_TESTING=OFF)
     shift
 fi
 build="${1:-$root/build-windows}"
@@ -27,6 +27,5 @@ bash scripts/windows-deps.sh
 export CCACHE_BASEDIR="$root"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows/mingw-w64-x86_64.cmake" \
-    -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 -DBUILD_TESTING="$testing" \
-    -DQUILLMOOR_LINUX_BUILD="$root/build" >/dev/null
+    -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 "${testing[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
