@@ -26,16 +26,29 @@ void fillProgramme (std::vector<float>& left, std::vector<float>& right, double 
     }
 }
 
-// The port over the programme in blocks of the state's size at its rate, at
-// an oversampling choice (0 Off, 1 x2, 2 x4); with a key, through the
-// side-chain input with EXT SC at the given value.
-void runProgramme (benchmark::State& state, bool keyed, float sideChain, int oversampling)
+// What a run sets besides the defaults: an oversampling choice (0 Off, 1 x2,
+// 2 x4); a key through the side-chain input with EXT SC at the given value;
+// the SC Filter choice (0 the unit's, 1..5 60 to 400 Hz) and SC Listen.
+struct Setup
+{
+    bool keyed = false;
+    float sideChain = 0.0f;
+    int oversampling = 2;
+    int keyFilter = 0;
+    bool listen = false;
+};
+
+// The port over the programme in blocks of the state's size at its rate.
+void runProgramme (benchmark::State& state, const Setup& setup)
 {
     const double rate = static_cast<double> (state.range (0));
     const int block = static_cast<int> (state.range (1));
+    const bool keyed = setup.keyed;
     auto values = quillmoor::hw::normalisedDefaults (hwcorvanecomp::table());
-    values[hwcorvanecomp::sideChainParam] = sideChain;
-    values[hwcorvanecomp::oversamplingParam] = 0.5f * static_cast<float> (oversampling);
+    values[hwcorvanecomp::sideChainParam] = setup.sideChain;
+    values[hwcorvanecomp::oversamplingParam] = 0.5f * static_cast<float> (setup.oversampling);
+    values[hwcorvanecomp::keyFilterParam] = 0.2f * static_cast<float> (setup.keyFilter);
+    values[hwcorvanecomp::keyListenParam] = setup.listen ? 1.0f : 0.0f;
 
     hwcorvanecomp::HwCorvaneCompPort port;
     port.prepare (rate, block);
@@ -70,7 +83,9 @@ void runProgramme (benchmark::State& state, bool keyed, float sideChain, int ove
 
 void portProcess (benchmark::State& state)
 {
-    runProgramme (state, false, 0.0f, static_cast<int> (state.range (2)));
+    Setup setup;
+    setup.oversampling = static_cast<int> (state.range (2));
+    runProgramme (state, setup);
 }
 } // namespace
 
@@ -85,13 +100,35 @@ namespace
 // fifth higher, EXT SC off (0) or on (1): off must cost what no key costs.
 void portProcessKeyed (benchmark::State& state)
 {
-    runProgramme (state, true, static_cast<float> (state.range (2)), 2);
+    Setup setup;
+    setup.keyed = true;
+    setup.sideChain = static_cast<float> (state.range (2));
+    runProgramme (state, setup);
 }
 } // namespace
 
 BENCHMARK (portProcessKeyed)
     ->ArgsProduct ({ { 48000, 96000 }, { 32, 128, 1024 }, { 0, 1 } })
     ->ArgNames ({ "rate", "block", "sideChain" })
+    ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// The side-chain tools at 48 kHz, x4: the unit's own key filter (0) must cost
+// what it did before the tools existed; a Butterworth corner (1 is 60 Hz, 5 is
+// 400 Hz) and listening show what they add.
+void portProcessKeyTools (benchmark::State& state)
+{
+    Setup setup;
+    setup.keyFilter = static_cast<int> (state.range (2));
+    setup.listen = state.range (3) != 0;
+    runProgramme (state, setup);
+}
+} // namespace
+
+BENCHMARK (portProcessKeyTools)
+    ->ArgsProduct ({ { 48000 }, { 128, 1024 }, { 0, 1, 5 }, { 0, 1 } })
+    ->ArgNames ({ "rate", "block", "scFilter", "scListen" })
     ->Unit (benchmark::kMicrosecond);
 
 namespace

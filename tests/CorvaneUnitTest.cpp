@@ -53,6 +53,8 @@ TEST (CorvaneUnit, ParametersInPortOrderWithTheirRanges)
         { mixParam, "mix", hw::ParamKind::continuous, 100.0f, 100.0f },
         { sideChainParam, "sideChain", hw::ParamKind::toggle, 0.0f, 1.0f },
         { oversamplingParam, "oversampling", hw::ParamKind::choice, 2.0f, 2.0f },
+        { keyFilterParam, "scFilter", hw::ParamKind::choice, 0.0f, 5.0f },
+        { keyListenParam, "scListen", hw::ParamKind::toggle, 0.0f, 1.0f },
     };
 
     ASSERT_EQ (params.size(), std::size (expected));
@@ -203,7 +205,7 @@ TEST (CorvaneUnit, IdentityAndFace)
 TEST (CorvaneUnit, InitRestoresEveryDefault)
 {
     hw::Processor p (hwcorvanecomp::makeUnit());
-    ASSERT_EQ (p.getNumPrograms(), 1);
+    ASSERT_GE (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getProgramName (0), "Init");
 
     for (auto* parameter : p.getParameters())

@@ -268,6 +268,72 @@ TEST_F (DisplayUnitTest, SideChainSwitchKeepsTheCurveAndTheHeaderSaysWhenNoKeyIs
     EXPECT_TRUE (unit->getNotice().isEmpty());
 }
 
+// Listening to the key is not the unit's curve: no new measurement, and the
+// header says what plays. Moving the key filter does change what the curve
+// measures.
+TEST_F (DisplayUnitTest, ListeningKeepsTheCurveAndSaysSoWhileTheKeyFilterIsMeasured)
+{
+    ASSERT_TRUE (tickUntilNewCurve ({}));
+    const hw::Curve unitFilter (transfer().curve);
+
+    hw::UiFeed feed;
+    feed.sampleRate = 48000.0;
+    rig.set ("scListen", 1.0f);
+    unit->feed (feed);
+    EXPECT_TRUE (unit->hasMeasurements()) << "no new measurement asked for";
+    EXPECT_EQ (unit->getNotice(), "Listening to the side chain");
+
+    rig.set ("scFilter", 5.0f);
+    EXPECT_TRUE (tickUntilNewCurve (unitFilter)) << "measured again through the 400 Hz filter";
+    rig.set ("scListen", 0.0f);
+    unit->feed (feed);
+    EXPECT_TRUE (unit->getNotice().isEmpty());
+}
+
+// Every setting without a place on the faceplate, in parameter order, each
+// whole inside the strip and clear of the next.
+TEST_F (DisplayUnitTest, TheStripHoldsEveryOffPanelSettingSideBySide)
+{
+    const auto& keys = unit->getStripKeys();
+    const char* const labels[] = { "FLOOR", "MIX", "OVERSAMPLING", "SC FILTER", "SC LISTEN" };
+    ASSERT_EQ (keys.size(), std::size (labels));
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        EXPECT_EQ (keys[i]->controlSpec().label, labels[i]);
+        EXPECT_TRUE (unit->stripArea().contains (keys[i]->getBounds().toFloat())) << labels[i];
+        EXPECT_GE (static_cast<float> (keys[i]->getWidth()), keys[i]->preferredWidth() - 1.0f) << labels[i] << " has room for its labels";
+        if (i > 0)
+        {
+            EXPECT_GT (keys[i]->getX(), keys[i - 1]->getRight() + 8) << labels[i];
+        }
+    }
+}
+
+// Clicked from left to right, a row of segments picks each choice in turn,
+// each over the width its label has, every pick one undo step.
+TEST_F (DisplayUnitTest, ClickingAcrossTheSegmentsPicksEveryChoiceInOrder)
+{
+    auto& key = *unit->getStripKeys()[3];
+    ASSERT_EQ (key.controlSpec().param, "scFilter");
+    auto* filter = rig.processor.parameterTree().getParameter ("scFilter");
+    auto& undo = rig.processor.undoHistory();
+    juce::Array<int> picked;
+    for (int x = 1; x < key.getWidth(); x += 2)
+    {
+        const juce::Point<float> at (static_cast<float> (x), key.getHeight() / 2.0f);
+        const auto points = undo.numUndoPoints();
+        key.mouseDown (eventAt (key, at));
+        key.mouseUp (eventAt (key, at));
+        const int choice = juce::roundToInt (filter->getValue() * 5.0f);
+        if (picked.isEmpty() || picked.getLast() != choice)
+        {
+            picked.add (choice);
+            EXPECT_EQ (undo.numUndoPoints(), points + (picked.size() > 1 ? 1 : 0)) << "choice " << choice;
+        }
+    }
+    EXPECT_EQ (picked, juce::Array<int> ({ 0, 1, 2, 3, 4, 5 }));
+}
+
 // Once the audio has been silent long enough the editor stops feeding the displays and only
 // asks the unit to follow the controls; the header must still follow the side-chain switch.
 TEST_F (DisplayUnitTest, FollowingTheControlsWithoutAudioKeepsTheSideChainNoticeCurrent)

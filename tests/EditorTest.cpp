@@ -436,7 +436,11 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
     const auto folder = hw::PresetFile::defaultFolder (processor->unitSpec().product);
     ASSERT_TRUE (folder.isAChildOf (home));
 
+    // The preset box marks the name once a knob has moved, until the settings are saved.
+    const auto marked = [this] { return editor->getMenuBar().presetModified(); };
+    EXPECT_FALSE (marked());
     turn ("l_threshold", 100.0f);
+    EXPECT_TRUE (marked());
     const auto saved = value ("threshold");
     answer = folder.getChildFile ("Warm.hwcorvanecomppreset");
     clickKey (hw::MenuKey::save);
@@ -445,9 +449,11 @@ TEST_F (EditorTest, SaveAndLoadAUserPresetThroughTheMenus)
     EXPECT_EQ (requests[0].initialFile.getParentDirectory(), folder);
     EXPECT_TRUE (answer.existsAsFile());
     EXPECT_EQ (processor->presetDisplayName(), "Warm");
+    EXPECT_FALSE (marked());
 
     turn ("l_threshold", -200.0f);
     ASSERT_NE (value ("threshold"), saved);
+    EXPECT_TRUE (marked());
     const auto full = editor->buildMainMenu (true);
     clickKey (hw::MenuKey::menu);
     pickInMenu (full, { juce::String::fromUTF8 ("Load preset\xe2\x80\xa6") });

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace quillmoor;
@@ -236,6 +237,34 @@ TEST (ProcessorPrograms, StepThroughTheOrderAndFromAUserPreset)
     juce::XmlElement other ("OtherUnit");
     EXPECT_FALSE (p.loadUserPresetState (other, "Foreign"));
     EXPECT_EQ (p.userPresetName(), "");
+}
+
+// The name is marked while the settings differ from the program or user
+// preset they are named after; saving or loading a preset clears the mark.
+TEST (ProcessorPrograms, TheNameIsMarkedWhileTheSettingsDifferFromTheirPreset)
+{
+    auto unit = delayUnit (0);
+    unit.presets = { { "P", {} }, { "G / a", { { unit.params[0].id, 0.25f } } } };
+    hw::Processor p (std::move (unit));
+    auto& first = param (p, 0);
+    const float initial = first.getValue();
+
+    const struct { const char* what; std::function<void()> action; bool marked; } steps[] = {
+        { "a fresh instance", [] {}, false },
+        { "a knob moved", [&] { turn (first, { 0.9f }); }, true },
+        { "moved back", [&] { turn (first, { initial }); }, false },
+        { "moved again", [&] { turn (first, { 0.7f }); }, true },
+        { "a program loaded", [&] { p.setCurrentProgram (1); }, false },
+        { "the program's own value moved", [&] { turn (first, { 0.6f }); }, true },
+        { "saved as a user preset", [&] { p.setUserPresetName ("Mine"); }, false },
+        { "moved after saving", [&] { turn (first, { 0.1f }); }, true },
+        { "the user preset loaded", [&] { p.loadUserPresetState (*p.userPresetXml(), "Mine"); }, false },
+    };
+    for (const auto& step : steps)
+    {
+        step.action();
+        EXPECT_EQ (p.isPresetModified(), step.marked) << step.what;
+    }
 }
 
 TEST (ProcessorCompare, SlotsKeepTheirOwnSettingsAndHistories)

@@ -58,11 +58,12 @@ protected:
                            const auto param = std::find_if (params.begin(), params.end(),
                                                             [&] (auto& candidate) { return candidate.name == name; });
                            // An LV2 lists the host's bypass twice: JUCE's and the one LV2 designates; the first counts.
+                           // A VST3 publishes its program list as one more parameter, no setting of the unit's.
                            if (param != params.end())
                                values.emplace (param->id, param->makeRange().convertFrom0to1 (normalised));
                            else if (name == "Bypass")
                                values.emplace ("bypass", normalised);
-                           else
+                           else if (name != "Program")
                                ADD_FAILURE() << "the project lists a parameter the product does not have: " << name;
                        });
         return values;

@@ -4,8 +4,6 @@
 
 #include "StandaloneApp.h"
 
-#include "HwCorvaneCompUnit.h"
-
 namespace e2e
 {
 namespace
@@ -73,10 +71,8 @@ TEST_F (Presets, SavedThroughTheChooserLoadedFromTheMenuAndSteppedOn)
     ASSERT_TRUE (drag (threshold, threshold + juce::Point<int> (0, 33)));
     ASSERT_TRUE (clickAt (presetBox));
     ASSERT_TRUE (waitUntil ([this] { return session().windowsOf (app->id()) > 1; }, 5000)) << "no presets menu opened";
-    juce::String keys ("key --delay 60");
-    for (size_t i = 0; i <= hwcorvanecomp::makeUnit().presets.size(); ++i)
-        keys << " Down";
-    ASSERT_TRUE (xdo (keys + " Right Return"));
+    // "User" is the menu's last entry, below the programs and their groups.
+    ASSERT_TRUE (xdo ("key --delay 60 Up Right Return"));
     ASSERT_TRUE (park());
     EXPECT_TRUE (waitUntil ([&] { return pixelsApart (grabFace(), saved) <= samePanel; }, 5000))
         << "loading the preset brought its setting back: " << pixelsApart (grabFace(), saved);

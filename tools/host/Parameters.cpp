@@ -139,6 +139,12 @@ juce::Array<juce::AudioProcessorParameter*> hostParameters (juce::AudioProcessor
     return shown;
 }
 
+bool isProgramChange (juce::AudioProcessor& plugin, const juce::AudioProcessorParameter& parameter)
+{
+    return plugin.getNumPrograms() > 1 && parameter.getNumSteps() == plugin.getNumPrograms()
+           && parameter.getName (64) == "Program";
+}
+
 juce::String shortIdOf (const juce::AudioProcessorParameter& parameter)
 {
     const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);

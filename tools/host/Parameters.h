@@ -22,6 +22,10 @@ namespace quillmoor::host
 /** The parameters a host shows and automates: those the plug-in marks automatable. */
 juce::Array<juce::AudioProcessorParameter*> hostParameters (juce::AudioProcessor& plugin);
 
+/** True for the parameter a VST3 publishes its program list through: named "Program", with
+    one step per program. Setting it loads a program, which replaces the other values. */
+bool isProgramChange (juce::AudioProcessor& plugin, const juce::AudioProcessorParameter& parameter);
+
 /** The identifier a user types: an LV2 URI's last part, a VST3 number, else the format's identifier. */
 juce::String shortIdOf (const juce::AudioProcessorParameter& parameter);
 

@@ -1,8 +1,10 @@
 // shot: the plug-in's window as a host opens it, captured from the display
-// into a PNG, at a zoom (the window resized by the host) and a host scale.
+// into a PNG, at a zoom (the window resized by the host) and a host scale,
+// with any parameters set first.
 
 #include "Commands.h"
 #include "DesktopAtoms.h"
+#include "Parameters.h"
 #include "PluginSource.h"
 #include "ShotImages.h"
 #include "WindowShot.h"
@@ -46,6 +48,7 @@ int runShot (Arguments& args)
     const auto percentages = readPercentages (args);
     if (! percentages.ok)
         return fail (percentages.message);
+    const auto assignments = args.takeAll ("set");
     for (const auto& outcome : { args.expectPositionals (2, "PLUGIN OUT.png"), args.checkAllTaken() })
         if (! outcome.ok)
             return fail (outcome.message);
@@ -61,6 +64,13 @@ int runShot (Arguments& args)
     auto made = opened.source->create (48000.0, 512);
     if (! made.ok)
         return fail (made.message);
+    for (const auto& assignment : assignments)
+    {
+        const auto setting = parseAssignment (*made.instance, assignment);
+        if (! setting.ok)
+            return fail (setting.message);
+        apply (setting);
+    }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (made.instance->createEditorIfNeeded());
     if (editor == nullptr)

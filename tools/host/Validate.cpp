@@ -59,10 +59,12 @@ float randomValueFor (const juce::AudioProcessorParameter& parameter, juce::Rand
     return static_cast<float> (random.nextInt (steps)) / static_cast<float> (steps - 1);
 }
 
+// Random settings, as a user would leave them: neither the bypass nor a
+// program change, which would load a program over the values set beside it.
 void randomiseParameters (juce::AudioProcessor& plugin, juce::Random& random)
 {
     for (auto* parameter : hostParameters (plugin))
-        if (parameter != plugin.getBypassParameter())
+        if (parameter != plugin.getBypassParameter() && ! isProgramChange (plugin, *parameter))
             parameter->setValue (randomValueFor (*parameter, random));
 }
 

@@ -1,6 +1,7 @@
 #include "HwCorvaneCompUnit.h"
 
 #include "HwCorvaneCompPort.h"
+#include "HwCorvaneCompPrograms.h"
 #include "HwCorvaneCompResources.h"
 
 namespace hwcorvanecomp
@@ -51,12 +52,13 @@ quillmoor::hw::UnitSpec makeUnit()
     quillmoor::hw::UnitSpec unit;
     unit.product = productInfo();
     unit.params = table();
-    unit.presets = { { "Init", {} } };
+    unit.presets = factoryPrograms();
     unit.makePort = [] { return std::make_unique<HwCorvaneCompPort>(); };
     unit.monoFeedsSilence = false;
     unit.portTakesMono = false;
     unit.sideChainParam = "sideChain";
     unit.oversamplingParam = "oversampling";
+    unit.listenParam = "scListen";
 
     auto& face = unit.face;
     face.bindings = bindings();

@@ -1,9 +1,9 @@
 #pragma once
 
 // The product's description of its unit to the framework: identity, the
-// parameters (HwCorvaneCompParams.h), the preset, the port factory, the
-// side-chain switch, the faceplate bindings and the calibration table measured
-// on the hardware.
+// parameters (HwCorvaneCompParams.h), the factory programs
+// (HwCorvaneCompPrograms.h), the port factory, the side-chain switch, the
+// faceplate bindings and the calibration table measured on the hardware.
 
 #include "HwCorvaneCompCalibration.h"
 #include "HwCorvaneCompParams.h"

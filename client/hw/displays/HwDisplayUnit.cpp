@@ -233,8 +233,9 @@ juce::StringArray DisplayUnit::pillTexts() const
 
 // The settings every request starts from. The measurements show the unit's
 // own law: a side-chain switch stays off for them, whatever the panel shows,
-// as they have no key to give; with the host's bypass on they show the signal
-// passing unchanged.
+// as they have no key to give, and so does listening to the key, which would
+// measure the key instead of the unit; with the host's bypass on they show the
+// signal passing unchanged.
 void DisplayUnit::readValues (double sampleRate)
 {
     const auto& unit = processor.unitSpec();
@@ -242,7 +243,8 @@ void DisplayUnit::readValues (double sampleRate)
     for (size_t i = 0; i < unit.params.size(); ++i)
     {
         auto* param = processor.parameterTree().getParameter (unit.params[i].id);
-        const float value = param != nullptr && unit.params[i].id != unit.sideChainParam ? param->getValue() : 0.0f;
+        const auto& id = unit.params[i].id;
+        const float value = param != nullptr && id != unit.sideChainParam && id != unit.listenParam ? param->getValue() : 0.0f;
         // A host may have left a parameter at a value that is not a number; the
         // unit plays such a value as its last sane one, the curves as the default.
         current.values[i] = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : param->getDefaultValue();
@@ -404,18 +406,20 @@ void DisplayUnit::layoutControls()
 {
     if (controls.empty())
         return;
+    // Each key takes a slot of at least `s`, wider when its labels need it;
+    // a little more room between groups.
     const auto strip = stripArea();
     const float s = std::min (112.0f, (strip.getWidth() - 120.0f) / static_cast<float> (controls.size()));
     float slot = strip.getX() + 8.0f;
     for (size_t i = 0; i < controls.size(); ++i)
     {
         auto& c = *controls[i];
-        const float cx = slot + s / 2.0f;
+        const float width = std::max (s, c.preferredWidth() + 16.0f);
+        const float cx = slot + width / 2.0f;
         const float top = strip.getY();
         if (c.pressStyle != StripKey::turn)
         {
-            const float k = c.pressStyle == StripKey::toggle ? std::min (52.0f, s - 8.0f)
-                                                             : std::min (24.0f * static_cast<float> (std::max (2, c.controlSpec().labels.size())), s - 8.0f);
+            const float k = std::min (c.preferredWidth(), width - 8.0f);
             const int x0 = static_cast<int> (std::floor (cx - k / 2)), x1 = static_cast<int> (std::ceil (cx + k / 2));
             const int y0 = static_cast<int> (std::floor (top + 27.0f)), y1 = static_cast<int> (std::ceil (top + 45.0f));
             c.setBounds (x0, y0, x1 - x0, y1 - y0);
@@ -425,7 +429,7 @@ void DisplayUnit::layoutControls()
             const float r = c.controlSpec().r;
             c.setBounds (juce::Rectangle<float> (2 * r, 2 * r).withCentre ({ cx, top + 30.0f }).getSmallestIntegerContainer());
         }
-        slot += s + (i + 1 < controls.size() && groups[static_cast<int> (i + 1)] != groups[static_cast<int> (i)] ? 18.0f : 0.0f);
+        slot += width + (i + 1 < controls.size() && groups[static_cast<int> (i + 1)] != groups[static_cast<int> (i)] ? 18.0f : 0.0f);
     }
 }
 

@@ -131,6 +131,7 @@ void Editor::connectMenuBar()
     auto& undo = processor.undoHistory();
     menuBar.onKey = [this] (MenuKey key) { keyClicked (key); };
     menuBar.presetName = [this] { return processor.presetDisplayName(); };
+    menuBar.presetModified = [this] { return processor.isPresetModified(); };
     menuBar.compareSlot = [this] { return processor.compareSlot() == Processor::Slot::a ? 0 : 1; };
     menuBar.canUndo = [&undo] { return undo.canUndo(); };
     menuBar.canRedo = [&undo] { return undo.canRedo(); };
@@ -482,7 +483,8 @@ void Editor::refreshInfoText()
 juce::String Editor::barSignature() const
 {
     const auto& undo = processor.undoHistory();
-    return processor.presetDisplayName() + "|" + juce::String (processor.compareSlot() == Processor::Slot::a ? 0 : 1)
+    return processor.presetDisplayName() + (processor.isPresetModified() ? "*|" : "|")
+         + juce::String (processor.compareSlot() == Processor::Slot::a ? 0 : 1)
          + "|" + (undo.canUndo() ? "1" : "0") + (undo.canRedo() ? "1" : "0") + "|" + learnBanner();
 }
 

@@ -318,7 +318,8 @@ void MenuBar::paintPresetBox (juce::Graphics& g, const Key& key) const
 void MenuBar::paintPresetName (juce::Graphics& g, juce::Rectangle<float> area) const
 {
     const auto& theme = lnf.theme;
-    const auto name = (presetName != nullptr ? presetName() : juce::String()).toUpperCase();
+    const auto modified = presetModified != nullptr && presetModified();
+    const auto name = (presetName != nullptr ? presetName() : juce::String()).toUpperCase() + (modified ? " *" : "");
     const auto font = spaced (theme, 10.0f, true, 0.08f);
     const juce::String separator (" / ");
     if (! name.contains (separator))

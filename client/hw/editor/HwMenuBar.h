@@ -59,6 +59,7 @@ public:
 
     std::function<void (MenuKey)> onKey;                ///< a key was clicked
     std::function<juce::String()> presetName;           ///< text of the preset box
+    std::function<bool()> presetModified;               ///< marks the name " *" once the settings left the preset
     std::function<int()> compareSlot;                   ///< 0 while editing A, 1 while editing B
     std::function<bool()> canUndo, canRedo;             ///< enable UNDO and REDO
     std::function<juce::String()> banner;               ///< MIDI learn banner, shown instead of the preset name

@@ -47,11 +47,51 @@ void StripKey::setInk (juce::Colour newInk)
     repaint();
 }
 
+// Each segment is as wide as its label needs, so "Unit" and "400 Hz" both read
+// whole; spare width is shared out evenly.
+juce::Font StripKey::segmentFont() const
+{
+    return lnf.theme.font (8.4f, true);
+}
+
+float StripKey::preferredWidth() const
+{
+    switch (pressStyle)
+    {
+        case turn:   return 2.0f * spec.r;
+        case toggle: return 52.0f;
+        case segments: break;
+    }
+    const auto font = segmentFont();
+    float width = 0.0f;
+    for (const auto& label : spec.labels)
+        width += font.getStringWidthFloat (label) + segmentPadding;
+    return juce::jmax (48.0f, width);
+}
+
+juce::Array<float> StripKey::segmentEdges() const
+{
+    const auto font = segmentFont();
+    const auto count = juce::jmax (spec.labels.size(), 1);
+    const auto spare = (static_cast<float> (getWidth()) - preferredWidth()) / static_cast<float> (count);
+    juce::Array<float> edges { 0.0f };
+    for (int i = 0; i < count; ++i)
+    {
+        const auto label = i < spec.labels.size() ? font.getStringWidthFloat (spec.labels[i]) + segmentPadding : 0.0f;
+        edges.add (edges.getLast() + juce::jmax (1.0f, label + spare));
+    }
+    // Rounding and a key narrower than its labels: the last edge is the key's.
+    edges.set (count, static_cast<float> (getWidth()));
+    return edges;
+}
+
 int StripKey::segmentAt (float x) const
 {
-    const auto count = juce::jmax (spec.labels.size(), 1);
-    const auto width = static_cast<float> (juce::jmax (getWidth(), 1));
-    return juce::jlimit (0, count - 1, static_cast<int> (static_cast<float> (count) * x / width));
+    const auto edges = segmentEdges();
+    for (int i = 1; i < edges.size() - 1; ++i)
+        if (x < edges[i])
+            return i - 1;
+    return edges.size() - 2;
 }
 
 void StripKey::press (const juce::MouseEvent& e)
@@ -142,11 +182,11 @@ void StripKey::paintSegments (juce::Graphics& g)
     const auto count = juce::jmax (1, spec.labels.size());
     const auto n = numPositions();
     const auto current = juce::roundToInt (position() * static_cast<float> (juce::jmax (1, n - 1)));
-    const auto width = bounds.getWidth() / static_cast<float> (count);
-    g.setFont (theme.font (8.4f, true));
+    const auto edges = segmentEdges();
+    g.setFont (segmentFont());
     for (int i = 0; i < count; ++i)
     {
-        const auto segment = bounds.withX (bounds.getX() + width * static_cast<float> (i)).withWidth (width);
+        const auto segment = bounds.withX (edges[i]).withRight (edges[i + 1]);
         if (i == current)
         {
             g.setColour (theme.accent);

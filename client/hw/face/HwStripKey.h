@@ -39,6 +39,9 @@ public:
     /** The caption of a toggle key (drawn in upper case); empty for the others. */
     const juce::String& caption() const noexcept { return toggleCaption; }
 
+    /** The width the key wants: a segment row's labels each need their text's width. */
+    float preferredWidth() const;
+
     /** Keys take clicks anywhere on them; the knob within its circle. */
     bool hitTest (int x, int y) override;
 
@@ -53,6 +56,10 @@ protected:
     float turnScale() const override;
 
 private:
+    static constexpr float segmentPadding = 10.0f;   // room around a segment's label
+
+    juce::Font segmentFont() const;
+    juce::Array<float> segmentEdges() const;   // left edge of each segment, then the right edge of the last
     int segmentAt (float x) const;
     void paintKnob (juce::Graphics& g);
     void paintToggle (juce::Graphics& g);

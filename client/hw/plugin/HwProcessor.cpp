@@ -93,6 +93,8 @@ Processor::Processor (UnitSpec unitSpec)
         hostBypass = bypass;
     if (const auto& keySwitch = this->unitSpec().sideChainParam; keySwitch.isNotEmpty())
         sideChainSwitch = tree.getParameter (keySwitch);
+    if (const auto& listen = this->unitSpec().listenParam; listen.isNotEmpty())
+        listenSwitch = tree.getParameter (listen);
     for (auto* parameter : params)
         values.push_back (parameter->getDefaultValue());
     valuesReadFrom.assign (spec.params.size(), std::numeric_limits<float>::quiet_NaN());
@@ -531,8 +533,11 @@ bool Processor::isSideChainUnheard() const
            && (! isKeyConnected() || keySilent.load (std::memory_order_relaxed));
 }
 
+// Listening comes first: what plays is not the processed signal at all.
 juce::String Processor::sideChainNotice() const
 {
+    if (listenSwitch != nullptr && listenSwitch->getValue() >= 0.5f)
+        return "Listening to the side chain";
     if (! isSideChainUnheard())
         return {};
     if (! isKeyConnected())

@@ -96,8 +96,13 @@ public:
     /** The name of the loaded user preset, empty for a factory program. */
     juce::String userPresetName() const;
 
-    /** Names the settings after a user preset (when one is saved or loaded). */
+    /** Names the settings after a user preset (when one is saved or loaded): the settings as
+        they are now are that preset's, until a parameter moves. */
     void setUserPresetName (const juce::String& name);
+
+    /** True when a parameter of the unit differs from the program or user preset the settings
+        are named after, so the window can mark the name. Message thread. */
+    bool isPresetModified() const;
 
     /** The settings as a user preset file stores them. */
     std::unique_ptr<juce::XmlElement> userPresetXml();
@@ -158,7 +163,8 @@ public:
         second while the main input was not. */
     bool isSideChainUnheard() const;
 
-    /** The one-line explanation the editor shows while isSideChainUnheard(), or an empty string. */
+    /** What the editor shows about the side chain, or an empty string: that the output is the
+        key while the unit's listen switch is on, else the explanation while isSideChainUnheard(). */
     juce::String sideChainNotice() const;
 
     /** The factor the unit's oversampled stages run at now (1 for a unit without
@@ -256,6 +262,7 @@ private:
     juce::RangedAudioParameter* bypass = nullptr;
     juce::RangedAudioParameter* hostBypass = nullptr;   // the bypass as the host sees it: none for an LV2 host
     juce::RangedAudioParameter* sideChainSwitch = nullptr;
+    juce::RangedAudioParameter* listenSwitch = nullptr;
     std::atomic<bool> keyReached { false };   // the last block had a side-chain input
     std::atomic<bool> keySilent { false };    // the key connected has been silent while the main input was not
     int keySilentFrames = 0;                  // how long, in frames (audio thread)
@@ -284,6 +291,11 @@ private:
     // audio thread, nor from inside a parameter's listener.
     juce::CriticalSection stateLock;
     ProgramList programList { spec.presets };
+    std::vector<float> userPresetValues;          // the unit's values when the user preset was named (message thread)
+    juce::String userPresetValuesName;            // the user preset they belong to
+
+    float presetValue (const Preset& preset, size_t paramIndex) const;
+    void rememberUserPresetValues();
     CompareSlots compare { stateLock };
     ViewProperties view { stateLock };
     MidiLearn learn { tree, stateLock };

@@ -39,14 +39,16 @@ void Processor::setCurrentProgram (int index)
 
 void Processor::applyPreset (const Preset& preset)
 {
-    setUnitParameters ([&] (size_t i, float defaultValue)
-    {
-        float target = defaultValue;
-        for (const auto& [id, value] : preset.values)
-            if (id == spec.params[i].id)
-                target = params[i]->convertTo0to1 (value);
-        return target;
-    });
+    setUnitParameters ([&] (size_t i, float) { return presetValue (preset, i); });
+}
+
+// What a preset sets a unit parameter to, normalised: its own value or the default.
+float Processor::presetValue (const Preset& preset, size_t i) const
+{
+    for (const auto& [id, value] : preset.values)
+        if (id == spec.params[i].id)
+            return params[i]->convertTo0to1 (value);
+    return params[i]->getDefaultValue();
 }
 
 void Processor::setUnitParameters (const std::function<float (size_t, float)>& target)
@@ -90,7 +92,39 @@ void Processor::applyPresetTag (const juce::String& tag) { programList.applyTag 
 
 juce::String Processor::userPresetName() const { return programList.userPresetName(); }
 
-void Processor::setUserPresetName (const juce::String& name) { programList.setUserPresetName (name); }
+void Processor::setUserPresetName (const juce::String& name)
+{
+    programList.setUserPresetName (name);
+    rememberUserPresetValues();
+}
+
+void Processor::rememberUserPresetValues()
+{
+    userPresetValuesName = programList.userPresetName();
+    userPresetValues.clear();
+    for (auto* parameter : params)
+        userPresetValues.push_back (parameter->getValue());
+}
+
+// A factory program's values are known at any time; a user preset's are
+// those it was saved or loaded with in this session. A state restored from a
+// project counts as the user preset as it stands, and so does the other A/B
+// slot's user preset, whose values were never seen.
+bool Processor::isPresetModified() const
+{
+    const auto differs = [this] (const std::function<float (size_t)>& expected)
+    {
+        for (size_t i = 0; i < params.size(); ++i)
+            if (std::abs (params[i]->getValue() - expected (i)) > 1e-6f)
+                return true;
+        return false;
+    };
+    if (const auto name = programList.userPresetName(); name.isNotEmpty())
+        return name == userPresetValuesName && userPresetValues.size() == params.size() && differs ([this] (size_t i) { return userPresetValues[i]; });
+
+    const auto* preset = programList.preset (programList.current());
+    return preset != nullptr && differs ([this, preset] (size_t i) { return presetValue (*preset, i); });
+}
 
 //==============================================================================
 juce::ValueTree Processor::copyTreeState()
@@ -123,7 +157,7 @@ bool Processor::loadUserPresetState (const juce::XmlElement& xml, const juce::St
     });
 
     programList.setCurrent (xml.getIntAttribute ("program", 0));
-    programList.setUserPresetName (name);
+    setUserPresetName (name);
     return true;
 }
 
@@ -234,6 +268,7 @@ void Processor::MessageThreadRestore::handleAsyncUpdate()
 {
     cancelPendingUpdate();
     owner.learn.restoreFromState();
+    owner.rememberUserPresetValues();
     owner.undo.clear();
     owner.compare.otherHistory() = {};
 }

@@ -129,6 +129,9 @@ struct UnitSpec
     juce::String sideChainParam;
     /** The choice of the unit's oversampling, whose help also says what runs now; empty for a unit without one. */
     juce::String oversamplingParam;
+    /** The switch that puts the detector's key on the output for the user to hear; the window
+        says so while it is on, and the curves never measure with it. Empty for a unit without one. */
+    juce::String listenParam;
 };
 
 } // namespace quillmoor::hw

@@ -135,6 +135,7 @@ void BrevitorEngine::reset()
     segmentCounter = 0;
     runAllLaws();
     settleRamps();
+    key.reset();   // the chosen key filter from the start, not a change to it
 }
 
 void BrevitorEngine::hostReset() noexcept
@@ -154,7 +155,7 @@ void BrevitorEngine::clearDetectors() noexcept
 void BrevitorEngine::clearWetMemory() noexcept
 {
     resting = false;
-    std::fill (std::begin (sideChainStates), std::end (sideChainStates), 0.0f);
+    key.reset();
     std::fill (std::begin (inputStates), std::end (inputStates), 0.0f);
     clearDetectors();
     std::fill (F.begin(), F.end(), 0.0f);
@@ -319,6 +320,12 @@ void BrevitorEngine::scaleByMix (float* values, int count) noexcept
     r.value = v;
 }
 
+bool BrevitorEngine::isListening() const noexcept
+{
+    const auto& share = ramps[listenShare];
+    return share.target != 0.0f || share.value != 0.0f || share.step != 0.0f;
+}
+
 bool BrevitorEngine::isFullyOut() const noexcept
 {
     const auto& k = ramps[crossfade];
@@ -339,6 +346,7 @@ void BrevitorEngine::sizeWork()
         buffer->resize (planes);
     L.resize (frames);
     F.resize (historyPlanes);
+    K.assign (historyPlanes, 0.0f);
     for (auto& stage : stages)
         stage.A.resize (historyPlanes * static_cast<size_t> (factorOfRate));
     rampWork.resize (2 * frames * static_cast<size_t> (factorOfRate));
@@ -387,7 +395,9 @@ void BrevitorEngine::core (int frames) noexcept
 {
     delayDry (frames);
 
-    if (isFullyOut())
+    // Listening keeps the detector running even out of circuit: the key is
+    // what the user wants to hear, and the meters show what it would do.
+    if (isFullyOut() && ! isListening())
     {
         clearDetectors();
         return;
@@ -414,6 +424,7 @@ void BrevitorEngine::core (int frames) noexcept
     for (int ch = 0; resting && ch < channels; ++ch)
         restingWet[ch] = plane (W, ch)[frames - 1];
     finishWet (frames);         // Y = Y + (W * S + noise - Y) * crossfade * mix
+    listenToKey (frames);       // Y = Y + (delayed key - Y) * listen
 }
 
 // One stage from the filtered input to its wet signal, with its history
@@ -585,9 +596,9 @@ bool BrevitorEngine::areUpstreamRampsSteady() const noexcept
 bool BrevitorEngine::wetPathRests (int frames, const float* allPassBefore) noexcept
 {
     for (int ch = 0; ch < channels; ++ch)
-        if (inputStates[ch] != 0.0f || sideChainStates[ch] != 0.0f || live().allPass[ch] != allPassBefore[ch])
+        if (inputStates[ch] != 0.0f || live().allPass[ch] != allPassBefore[ch])
             return false;
-    if (! detectorRestsInSilence())
+    if (! key.rests (channels) || ! detectorRestsInSilence())
         return false;
 
     // Each of the last `latency` oversampled frames read `latency` filtered

@@ -7,9 +7,11 @@
 // oversampling factor to another. The laws (BrevitorLaws.cpp),
 // the detector and gain computer (BrevitorDetector.cpp), the output stage
 // (BrevitorOutputStage.cpp) and the polyphase oversampling filters with their
-// fixed 32-frame latency (BrevitorOversampling.cpp) live beside it.
+// fixed 32-frame latency (BrevitorOversampling.cpp) and the key filter the
+// user may move (BrevitorKeyFilter.cpp) live beside it.
 
 #include "BrevitorFilters.h"
+#include "BrevitorKeyFilter.h"
 
 #include <cstdint>
 #include <vector>
@@ -32,8 +34,9 @@ class BrevitorEngine
 {
 public:
     /** Parameter slots per bank (0..16 drive laws, 17 selects the bank, 18 holds the wet path out,
-        19 sets the wet path's share of the output, 20 the oversampling the user allows). */
-    static constexpr int numSlots = 21;
+        19 sets the wet path's share of the output, 20 the oversampling the user allows,
+        21 chooses the key filter, 22 puts the key on the output). */
+    static constexpr int numSlots = 23;
     /** Number of parameter banks. */
     static constexpr int numBanks = 4;
     /** Most channels the engine processes at once. */
@@ -50,9 +53,10 @@ public:
     {
         noiseFloorSlot, linkSlot, inSlot, thresholdSlot, sideChainSlot, attackSlot, autoFastSlot,
         releaseSlot, antiLogSlot, ratioSlot, eqGainSlot, eqOnSlot, eqFreqSlot, eqTimesTenSlot,
-        grLimitSlot, grLimitOnSlot, gainSlot, bankSlot, holdSlot, mixSlot, oversamplingSlot
+        grLimitSlot, grLimitOnSlot, gainSlot, bankSlot, holdSlot, mixSlot, oversamplingSlot, keyFilterSlot,
+        listenSlot
     };
-    static_assert (oversamplingSlot + 1 == numSlots, "one Slot per parameter slot");
+    static_assert (listenSlot + 1 == numSlots, "one Slot per parameter slot");
 
     /** Every internal value that a parameter drives. Each is ramped over one smoothing period. */
     enum Smoothed : int
@@ -64,6 +68,7 @@ public:
         // output stage; drive, satOffset, apCoef and tilt are consumed oversampled
         drive, satOffset, apCoef, tilt, floorAmp,
         wetShare,       ///< the Mix control: share of the wet path while it is switched in
+        listenShare,    ///< share of the filtered key in the output, 0 the unit's output .. 1 the key
         numSmoothed
     };
 
@@ -99,7 +104,7 @@ public:
         widest this machine has; the baseline's sum in the plain serial order. */
     void useKernels (const kernels::KernelSet& set) noexcept { simd = &set; }
 
-    /** Sets a slot to a normalised value; slots beyond 20 are ignored. Safe on the audio thread. */
+    /** Sets a slot to a normalised value; slots beyond 22 are ignored. Safe on the audio thread. */
     void setParam (int slot, double value) noexcept;
     /** Processes n frames of channelCount() channels, in place if in == out; sideChain may be null.
         Blocks longer than maxBlockSize() run in several sub-blocks. */
@@ -132,8 +137,10 @@ public:
     const std::vector<float>& upsamplerTaps() const noexcept { return live().design->upTaps; }
     /** Decimator taps, 32 * oversamplingFactor() + 1 of them. */
     const std::vector<float>& decimatorTaps() const noexcept { return live().design->downTaps; }
-    /** The detector's side-chain high-pass as it runs. */
-    const FirstOrderSection& sideChainHighPass() const noexcept { return sideChainFilter; }
+    /** The filter the detector hears its key through. */
+    const KeyFilter& keyFilter() const noexcept { return key; }
+    /** True while the output carries some of the filtered key, or is about to. */
+    bool isListening() const noexcept;
     /** The output stage's input low-pass as it runs. */
     const FirstOrderSection& inputLowPassFilter() const noexcept { return inputFilter; }
 
@@ -205,11 +212,10 @@ private:
     static constexpr int stageRampCount = 4;
     Ramp incomingRamps[stageRampCount];
     const kernels::KernelSet* simd;   // the widest inner loops this machine runs
-    FirstOrderSection sideChainFilter;
+    KeyFilter key;
     FirstOrderSection inputFilter;
 
     // signal memory
-    float sideChainStates[maxChannels] = {};
     float inputStates[maxChannels] = {};
     DetectorState detectors;
     float dryRing[maxChannels][latency] = {};
@@ -230,6 +236,7 @@ private:
     int frameStride = 0;                   // frames per plane, padded for whole vectors
     std::vector<float> X, S, Y, W, L;      // input, side chain then gains, output, wet, linked detector
     std::vector<float> F;                  // filtered input: channels planes of latency + frameStride
+    std::vector<float> K;                  // the filtered key as heard, laid out as F, while listening
     std::vector<float> fadingWet;          // the incoming stage's wet signal while the factor changes
     std::vector<float> rampWork;           // per-sample values of the oversampled ramps while they move
     std::vector<double> allPassWork;       // the all-pass's state at every frame, and its weights
@@ -266,6 +273,7 @@ private:
     void eqGainLaw() noexcept;
     void noiseFloorLaw() noexcept;
     void mixLaw() noexcept;
+    void listenLaw() noexcept;
     void setTarget (Smoothed which, float target) noexcept { ramps[which].target = target; }
     void assignRampRates() noexcept;
     void settleRamps() noexcept;
@@ -278,6 +286,7 @@ private:
     int planeLength() const noexcept { return latency + frameStride; }
     float* plane (std::vector<float>& buffer, int index) noexcept { return buffer.data() + index * frameStride; }
     float* inputPlane (int ch) noexcept { return F.data() + ch * planeLength() + latency; }
+    float* keyPlane (int ch) noexcept { return K.data() + ch * planeLength() + latency; }
     float* phasePlane (Stage& stage, int ch, int phase) noexcept
     {
         return stage.A.data() + (ch * stage.factor + phase) * planeLength() + latency;
@@ -295,7 +304,8 @@ private:
     void core (int frames) noexcept;
     void delayDry (int frames) noexcept;
     void filterInputs (int frames) noexcept;
-    template <int Channels> void filterInputsFor (int frames) noexcept;
+    template <int Channels, typename KeyPath> void filterInputsFor (int frames, KeyPath path) noexcept;
+    void listenToKey (int frames) noexcept;
     void runStage (Stage& stage, float* wet, int frames) noexcept;
     void upsample (Stage& stage, int frames) noexcept;
     void saturate (Stage& stage, int frames) noexcept;

@@ -5,6 +5,7 @@
 #include "BrevitorEngine.h"
 #include "BrevitorLaws.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -138,6 +139,17 @@ bool BrevitorEngine::switchValue (int slot) const noexcept
     return slotValue (slot) + 0.5f >= 1.0f;
 }
 
+namespace
+{
+// The key filter's six choices spread over 0..1 in fifths; a value that is
+// not a number keeps the unit's own filter.
+int keyFilterChoice (float value) noexcept
+{
+    const float position = value * static_cast<float> (KeyFilter::numChoices - 1) + 0.5f;
+    return position >= 1.0f ? static_cast<int> (std::min (position, static_cast<float> (KeyFilter::numChoices - 1))) : 0;
+}
+} // namespace
+
 void BrevitorEngine::runLaw (int slot) noexcept
 {
     const auto onOff = [this, slot] (Smoothed which) { setTarget (which, switchValue (slot) ? 1.0f : 0.0f); };
@@ -163,6 +175,8 @@ void BrevitorEngine::runLaw (int slot) noexcept
         case gainSlot:          gainLaw(); break;
         case mixSlot:           mixLaw(); break;
         case oversamplingSlot:  oversamplingLaw(); break;
+        case keyFilterSlot:     key.choose (keyFilterChoice (slotValue (keyFilterSlot))); break;
+        case listenSlot:        listenLaw(); break;
         case bankSlot:
         case holdSlot:
         default:                break;
@@ -263,6 +277,16 @@ void BrevitorEngine::mixLaw() noexcept
 {
     const float share = slotValue (mixSlot);
     setTarget (wetShare, share > 0.0f ? std::min (share, 1.0f) : (std::isnan (share) ? 1.0f : 0.0f));
+}
+
+// Listening starts from a key history of its own, not one left from the last
+// time the user listened.
+void BrevitorEngine::listenLaw() noexcept
+{
+    const bool wasListening = isListening();
+    setTarget (listenShare, switchValue (listenSlot) ? 1.0f : 0.0f);
+    if (! wasListening)
+        std::fill (K.begin(), K.end(), 0.0f);
 }
 
 } // namespace qx

@@ -31,43 +31,99 @@ constexpr uint32_t noiseMultiplierPower (int power) noexcept
 }
 } // namespace
 
-// The input pole and the detector's coupling high-pass both start from the
-// input; they share one pass so that their recursions, and those of every
-// channel, overlap. The high-pass hears the input, or the external side chain
-// mixed in, and its rectified output is the detector's level: S arrives
-// holding the external side chain and leaves holding each channel's level, and
-// L the linked cell's, half the sum of the channels. The side-chain mix ramp
-// is read here frame by frame as the detector reads it; the detector stores it.
+// How the detector's key is filtered, frame by frame. The unit's own filter
+// on its own runs inline with its states held in registers: the path of every
+// default setting, which nothing else may slow down.
+template <int Channels>
+struct UnitKeyPath
+{
+    FirstOrderSection highPass;
+    float states[slots<Channels>];
+    float* home;
+
+    explicit UnitKeyPath (KeyFilter& filter) noexcept : highPass (filter.unitSection()), home (filter.unitStates())
+    {
+        std::copy_n (home, Channels, states);
+    }
+    float filter (float heard, int ch) noexcept { return highPass.process (heard, states[ch]); }
+    void endFrame (const float*, int) noexcept {}
+    void finish() noexcept { std::copy_n (states, Channels, home); }
+};
+
+// Any of the user's filters, or two of them during a change; while the user
+// listens, each frame's key is also kept as the detector hears it after the
+// link: each channel's own key drawn toward the channels' mean.
+template <int Channels>
+struct AnyKeyPath
+{
+    KeyFilter& keyFilter;
+    float* const* keys;   // null unless listening
+    float link;
+
+    float filter (float heard, int ch) noexcept { return keyFilter.process (heard, ch); }
+    void endFrame (const float* keyed, int m) noexcept
+    {
+        keyFilter.advance();
+        if (keys == nullptr)
+            return;
+        float mean = 0.0f;
+        for (int ch = 0; ch < Channels; ++ch)
+            mean += keyed[ch];
+        mean *= 1.0f / static_cast<float> (Channels);
+        for (int ch = 0; ch < Channels; ++ch)
+            keys[ch][m] = keyed[ch] + (mean - keyed[ch]) * link;
+    }
+    void finish() noexcept {}
+};
+
+// The input pole and the detector's key filter both start from the input;
+// they share one pass so that their recursions, and those of every channel,
+// overlap. The key filter hears the input, or the external side chain mixed
+// in, and its rectified output is the detector's level: S arrives holding the
+// external side chain and leaves holding each channel's level, and L the
+// linked cell's, half the sum of the channels. The side-chain mix ramp is
+// read here frame by frame as the detector reads it; the detector stores it.
 void BrevitorEngine::filterInputs (int frames) noexcept
 {
-    withChannelCount (channels, [this, frames] (auto count) { filterInputsFor<decltype (count)::value> (frames); });
+    const bool listening = isListening();
+    withChannelCount (channels, [this, frames, listening] (auto count)
+    {
+        constexpr int n = decltype (count)::value;
+        if (key.isUnitAlone() && ! listening)
+        {
+            filterInputsFor<n> (frames, UnitKeyPath<n> (key));
+            return;
+        }
+        float* keys[maxChannels];
+        for (int ch = 0; ch < n; ++ch)
+            keys[ch] = keyPlane (ch);
+        filterInputsFor<n> (frames, AnyKeyPath<n> { key, listening ? keys : nullptr, ramps[link].value });
+    });
 }
 
-template <int Channels>
-void BrevitorEngine::filterInputsFor (int frames) noexcept
+template <int Channels, typename KeyPath>
+void BrevitorEngine::filterInputsFor (int frames, KeyPath path) noexcept
 {
     const float* in[slots<Channels>];
     float* filtered[slots<Channels>];
     float* levels[slots<Channels>];
     float poleStates[slots<Channels>];
-    float highPassStates[slots<Channels>];
     for (int ch = 0; ch < Channels; ++ch)
     {
         in[ch] = plane (X, ch);
         filtered[ch] = inputPlane (ch);
         levels[ch] = plane (S, ch);
         poleStates[ch] = inputStates[ch];
-        highPassStates[ch] = sideChainStates[ch];
     }
     float* linked = L.data();
     const auto pole = inputFilter;
-    const auto highPass = sideChainFilter;
     float mix = ramps[sideChainMix].value;
     const float mixStep = ramps[sideChainMix].step;
 
     for (int m = 0; m < frames; ++m)
     {
         mix += mixStep;
+        float keyed[slots<Channels>];
         float level[slots<Channels>];
         float sum = 0.0f;
         for (int ch = 0; ch < Channels; ++ch)
@@ -75,15 +131,38 @@ void BrevitorEngine::filterInputsFor (int frames) noexcept
             const float x = in[ch][m];
             const float heard = x + (levels[ch][m] - x) * mix;
             filtered[ch][m] = pole.process (x, poleStates[ch]);
-            level[ch] = std::abs (highPass.process (heard, highPassStates[ch]));
+            keyed[ch] = path.filter (heard, ch);
+            level[ch] = std::abs (keyed[ch]);
             levels[ch][m] = level[ch];
             sum += level[ch];
         }
         linked[m] = Channels == 1 ? level[0] : 0.5f * sum;
+        path.endFrame (keyed, m);
     }
 
     std::copy_n (poleStates, Channels, inputStates);
-    std::copy_n (highPassStates, Channels, sideChainStates);
+    path.finish();
+}
+
+// While the user listens, the output moves toward the filtered key, delayed
+// by the engine's latency as the dry path is, so it stays in time with
+// everything else the host hears. The key's last `latency` frames wait in
+// front of its planes for the next sub-block.
+void BrevitorEngine::listenToKey (int frames) noexcept
+{
+    if (! isListening())
+        return;
+
+    const float* shares = rampValues (ramps[listenShare], frames, rampWork.data());
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* out = plane (Y, ch);
+        float* heard = keyPlane (ch);
+        const float* delayed = heard - latency;
+        for (int m = 0; m < frames; ++m)
+            out[m] += (delayed[m] - out[m]) * shares[m];
+        std::copy (heard + frames - latency, heard + frames, heard - latency);
+    }
 }
 
 // Oversampled sample m * os + p lives in phase plane p at frame m. A moving

@@ -79,15 +79,14 @@ double kaiserBeta (double attenuationDb) noexcept
 // N = 32 * factor. Each delays by N/2 oversampled samples, 16 base frames,
 // so up and down together make the engine's 32-frame latency at every
 // factor. Every factor the rate allows is designed here, so the user's choice
-// can change without designing anything on the audio thread. The two
-// first-order sections around the detector and the output stage are designed
-// here too.
+// can change without designing anything on the audio thread. The detector's
+// key filters and the output stage's input pole are designed here too.
 void BrevitorEngine::designStatic()
 {
     for (int factor = 1; factor <= factorOfRate; factor *= 2)
         designFactor (designs[factor == 4 ? 2 : factor - 1], factor, sampleRate);
 
-    sideChainFilter = designSideChainHighPass (sampleRate).section();
+    key.design (sampleRate);
     inputFilter = designInputLowPass (sampleRate).section();
 }
 

@@ -136,6 +136,26 @@ std::vector<ParamSpec> table()
     oversampling.shortLabel = "OVERSAMPLING";
     oversampling.group = "quality";
 
+    // Side-chain tools. The unit's own coupling filter stays the default, so
+    // nothing changes until the user moves it; the other corners are
+    // second-order Butterworth high-passes. They shape only what the detector
+    // hears, never the audio.
+    auto keyFilter = described ("scFilter", "SC Filter", ParamKind::choice, 5.0f, 0.0f, 0,
+                                "A high-pass on what the compressor listens to, never on what you hear: raise it so "
+                                "a kick or a bass line stops pumping everything else. Unit is the unit's own gentle "
+                                "filter.");
+    keyFilter.choices = { "Unit", "60 Hz", "100 Hz", "150 Hz", "250 Hz", "400 Hz" };
+    keyFilter.shortLabel = "SC FILTER";
+    keyFilter.group = "sidechain";
+
+    // A monitoring aid rather than a sound: factory programs leave it off.
+    auto keyListen = toggle ("scListen", "SC Listen", 0.0f,
+                             "Plays what the compressor listens to, through SC Filter, in place of the output, so "
+                             "you can tune the filter by ear. Switch it off before you bounce.");
+    keyListen.shortLabel = "SC LISTEN";
+    keyListen.group = "sidechain";
+    keyListen.onText = "ON";
+
     // In ParamIndex order.
     const ParamSpec params[] = {
         knob ("threshold", "Threshold", 0.0f, "dB",
@@ -176,6 +196,8 @@ std::vector<ParamSpec> table()
                 "there, a kick to duck a bass under it. With nothing routed there, it hears silence and does not "
                 "compress."),
         oversampling,
+        keyFilter,
+        keyListen,
     };
     static_assert (std::extent_v<decltype (params)> == numParams, "one description per ParamIndex");
 

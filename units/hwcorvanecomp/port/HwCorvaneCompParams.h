@@ -18,7 +18,7 @@ enum ParamIndex : int
 {
     thresholdParam, attackParam, releaseParam, ratioParam, eqGainParam, eqFreqParam, grLimitParam, gainParam,
     autoFastParam, antiLogParam, eqOnParam, eqX10Param, grLimitOnParam, linkParam, activeParam, noiseFloorParam,
-    mixParam, sideChainParam, oversamplingParam,
+    mixParam, sideChainParam, oversamplingParam, keyFilterParam, keyListenParam,
     numParams
 };
 
@@ -26,7 +26,8 @@ enum ParamIndex : int
 quillmoor::hw::ProductInfo productInfo();
 
 /** The sixteen parameters of the hardware, the Mix, the external side-chain
-    switch and the oversampling choice, in the order the port receives their values. */
+    switch, the oversampling choice and the side-chain tools (the key filter and
+    listening to the key), in the order the port receives their values. */
 std::vector<quillmoor::hw::ParamSpec> table();
 
 } // namespace hwcorvanecomp

@@ -142,6 +142,8 @@ void HwCorvaneCompPort::apply (const float* values)
     engine.setParam (Engine::holdSlot, 0.0);
     engine.setParam (Engine::mixSlot, values[mixParam]);
     engine.setParam (Engine::oversamplingSlot, values[oversamplingParam]);
+    engine.setParam (Engine::keyFilterSlot, values[keyFilterParam]);
+    engine.setParam (Engine::listenSlot, values[keyListenParam]);
 }
 
 void HwCorvaneCompPort::process (float* left, float* right, int numSamples)
