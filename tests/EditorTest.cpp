@@ -536,6 +536,15 @@ TEST_F (EditorTest, NoticesOpenFromTheSettingsMenuAndCloseByEscapeAndByAClickBes
     drag (knob, knob.translated (0.0f, -80.0f));
     EXPECT_FALSE (notices.isVisible());
     EXPECT_EQ (value ("threshold"), before);
+
+    // At 200 % the card is twice as large in the window, as everything else is, and still covers it.
+    openFromMenu();
+    const auto cardInWindow = [&]
+    { return editor->getLocalArea (&notices, quillnotices::Overlay::cardIn (notices.getLocalBounds())); };
+    const auto atFull = cardInWindow();
+    editor->setSize (2 * editor->getBaseWidth(), 2 * editor->getBaseHeight());
+    EXPECT_EQ (cardInWindow(), atFull * 2);
+    EXPECT_EQ (editor->getLocalArea (&notices, notices.getLocalBounds()), editor->getLocalBounds());
 }
 
 TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHidesIt)
@@ -560,6 +569,13 @@ TEST_F (EditorTest, CheckForUpdatesShowsTheUpdateCardOverTheWindowAndEscapeHides
     for (int i = 0; i < 100 && checker.getState() != update::UpdateChecker::failed; ++i)
         pump (20);
     ASSERT_EQ (checker.getState(), update::UpdateChecker::failed);
+
+    // At 200 % the card is twice as large in the window, as everything else is.
+    const auto atFull = editor->getLocalArea (card, card->getCard());
+    editor->setSize (2 * editor->getBaseWidth(), 2 * editor->getBaseHeight());
+    EXPECT_EQ (editor->getLocalArea (card, card->getCard()), atFull * 2);
+    EXPECT_EQ (editor->getLocalArea (card, card->getLocalBounds()), editor->getLocalBounds());
+
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (card->isVisible());
 }

@@ -535,7 +535,7 @@ void UpdateChecker::showCard()
     if (overlay->getParentComponent() != &editor)
         editor.addChildComponent (overlay.get());
 
-    overlay->setBounds (editor.getLocalBounds());
+    placeOverlay();
     overlay->setVisible (true);
     overlay->toFront (false);
     overlay->refresh();
@@ -582,8 +582,23 @@ void UpdateChecker::postFailure (Job& running, const juce::String& title, const 
 
 void UpdateChecker::componentMovedOrResized (juce::Component&, bool, bool)
 {
-    if (overlay != nullptr && overlay->getParentComponent() == &editor)
-        overlay->setBounds (editor.getLocalBounds());
+    placeOverlay();
+}
+
+void UpdateChecker::setCardScale (float newScale)
+{
+    cardScale = juce::jmax (0.25f, newScale);
+    placeOverlay();
+}
+
+// The card covers the whole editor, its own units scaled by the zoom.
+void UpdateChecker::placeOverlay()
+{
+    if (overlay == nullptr || overlay->getParentComponent() != &editor)
+        return;
+    const auto area = editor.getLocalBounds().toFloat() / cardScale;
+    overlay->setTransform (juce::AffineTransform::scale (cardScale));
+    overlay->setBounds (area.getSmallestIntegerContainer());
 }
 
 } // namespace quillmoor::update

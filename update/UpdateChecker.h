@@ -136,6 +136,9 @@ public:
     /** The card component, once it was first shown. */
     Overlay* getOverlay() const noexcept { return overlay.get(); }
 
+    /** Draws the card at the window's zoom, as large against the plug-in at every size. */
+    void setCardScale (float newScale);
+
     /** True while a job's thread is running. */
     bool isJobRunning() const;
 
@@ -155,9 +158,11 @@ private:
     bool isBusy() const noexcept;
     juce::String releaseName() const;
     void componentMovedOrResized (juce::Component&, bool, bool) override;
+    void placeOverlay();
 
     const juce::String productCode, thisVersion;
     juce::Component& editor;
+    float cardScale = 1.0f;
     juce::LookAndFeel* lookAndFeel;
     const CheckerSettings settings;
     State state = hidden;

@@ -117,7 +117,7 @@ void Editor::buildChildren()
     content.addChildComponent (*displayUnit);
     content.addAndMakeVisible (infoBar);
 
-    // Over the whole window, outside the zoom: the card is drawn at the window's own size.
+    // Over the whole window, letterbox bands included; resized() scales it with the zoom.
     addChildComponent (noticesOverlay);
     noticesOverlay.cardColour = theme.card;
     noticesOverlay.inkColour = theme.cardInk;
@@ -359,7 +359,10 @@ void Editor::resized()
     content.setTransform (juce::AffineTransform::scale (s).translated (std::round (spareX / 2.0f), std::round (spareY / 2.0f)));
     // Menus are drawn at the look-and-feel's scale, so it carries the host's scale as well as the zoom.
     lnf.scale = juce::jlimit (0.5f, 3.0f, s * hostScale);
-    noticesOverlay.setBounds (getLocalBounds());
+    // The cards cover the whole window and are drawn at the zoom, as large against the plug-in at every size.
+    noticesOverlay.setTransform (juce::AffineTransform::scale (s));
+    noticesOverlay.setBounds ((getLocalBounds().toFloat() / s).getSmallestIntegerContainer());
+    updateChecker.setCardScale (s);
 }
 
 void Editor::setScaleFactor (float newScale)
