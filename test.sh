@@ -10,6 +10,10 @@
 #                          (takes a few minutes more)
 #   ./test.sh --tsan       ThreadSanitizer build of the unit tests and the fuzz
 #                          corpus replays in build-tsan/
+#   ./test.sh --windows    the Windows build (cross-built in build-windows/) under
+#                          Wine: its unit tests, qmhost validate and window shots
+#                          of the Windows VST3, its renders against the Linux
+#                          VST3's (built in build/ as needed), and the installer
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -29,6 +33,7 @@ sanitized_build() {
 
 # The unit tests and every fuzz corpus; the bundles are checked in the Release run.
 unit_tests=(-R "^[A-Z][A-Za-z]*[./]|^fuzz_replay_")
+xvfb_args=(-a)
 case "${1:-}" in
     --sanitize)
         sanitized_build build-asan address,undefined -fno-sanitize-recover=undefined
@@ -41,6 +46,15 @@ case "${1:-}" in
         build="build-tsan"
         tests=("${unit_tests[@]}")
         ;;
+    --windows)
+        # The Linux VST3 and qmhost render the references.
+        bash scripts/build.sh --target HwCorvaneComp_VST3 qmhost
+        bash scripts/build-windows.sh
+        build="build-windows"
+        tests=()
+        # Wine wants true colour, and the window shot at 200 % a screen it fits on.
+        xvfb_args+=(-s "-screen 0 2600x1600x24")
+        ;;
     *)
         bash scripts/build.sh
         build="build"
@@ -51,7 +65,7 @@ esac
 # GUI tests need a display; use a virtual one when there is none.
 cd "$build"
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a ctest --output-on-failure --timeout 600 "${tests[@]}"
+    xvfb-run "${xvfb_args[@]}" ctest --output-on-failure --timeout 600 "${tests[@]}"
 else
     ctest --output-on-failure --timeout 600 "${tests[@]}"
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the benchmarks need, and caches
 # the DM Sans typefaces that the build embeds. Safe to run again: it says
-# nothing when all is already in place.
+# nothing when all is already in place. The Windows build's compilers, Wine,
+# NSIS and the tools that build its libraries are here too; the libraries
+# themselves are built by scripts/windows-deps.sh.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +16,8 @@ packages=(
     libsodium-dev libcurl4-gnutls-dev
     libgtest-dev googletest libgmock-dev libbenchmark-dev
     xvfb xauth libxcursor-dev xdotool
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    wine64 nsis dpkg-dev autoconf automake libtool
     chromium
 )
 

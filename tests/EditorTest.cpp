@@ -528,6 +528,24 @@ TEST_F (EditorTest, AFileThatCannotBeLoadedIsReportedInAMessageWithOneOkButton)
     EXPECT_EQ (editor->openMessage(), nullptr);
 }
 
+// JUCE's own browser, as a user gets it, opens over the plug-in window
+// wherever the host put it, not in the middle of the screen.
+TEST_F (EditorTest, TheSaveChooserOpensOverTheWindow)
+{
+    editor->setTopLeftPosition (40, 30);
+    editor->fileChooserSeam = nullptr;
+    clickKey (hw::MenuKey::save);
+    juce::FileChooserDialogBox* box = nullptr;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* found = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            box = found;
+    ASSERT_NE (box, nullptr) << "no chooser opened";
+    const auto window = editor->getScreenBounds();
+    EXPECT_LT (box->getScreenBounds().getCentre().getDistanceFrom (window.getCentre()), 2) << "centred on the window";
+    box->exitModalState (0);
+    pump (50);
+}
+
 TEST_F (EditorTest, NoticesOpenFromTheSettingsMenuAndCloseByEscapeAndByAClickBesideTheCard)
 {
     auto& notices = editor->getNoticesOverlay();

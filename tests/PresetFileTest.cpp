@@ -132,7 +132,8 @@ TEST_F (PresetFileTest, ExtensionsAndSuggestedNames)
     EXPECT_EQ (PresetFile::suggestedFileName ("Drums / Room Smash"), "Room Smash");
     EXPECT_EQ (PresetFile::suggestedFileName ("  "), "My preset");
     EXPECT_EQ (PresetFile::suggestedFileName ("a/b:c"), "abc");
-    EXPECT_TRUE (PresetFile::defaultFolder (product).getFullPathName().endsWith ("Quillmoor/TU/Presets"));
+    EXPECT_EQ (PresetFile::defaultFolder (product),
+               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quillmoor/TU/Presets"));
 }
 
 TEST_F (PresetFileTest, SaveThenLoadRestoresEveryParameterAndNamesThePreset)

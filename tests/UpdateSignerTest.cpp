@@ -188,6 +188,35 @@ TEST_F (UpdateSigner, OffersAnArchiveWithItsOwnSizeAndHashAndTheNotesAsWritten)
     EXPECT_EQ (installer.sha256, juce::SHA256 (bytes).toHexString());
 }
 
+// A release for Linux and Windows: each platform gets its own file, at the
+// address beside the archive's, with that file's own size and hash.
+TEST_F (UpdateSigner, OffersEachPlatformItsOwnDownloadBesideTheArchive)
+{
+    const auto archive = scratch.getChildFile ("hwcorvanecomp-1.0.2-linux-x86_64.tar.gz");
+    const auto installer = scratch.getChildFile ("hwcorvanecomp-1.0.2-Setup.exe");
+    ASSERT_TRUE (archive.replaceWithText ("linux archive"));
+    ASSERT_TRUE (installer.replaceWithText ("windows installer, longer"));
+    auto offer = linuxOffer();
+    offer.others.push_back ({ "win-x64", installer });
+
+    const auto payload = signing::releasePayload (offer, archive);
+    ASSERT_TRUE (payload.made) << payload.error;
+    const auto published = signing::publishManifest (payload.bytes, keys, target);
+    ASSERT_TRUE (published.written) << published.error;
+
+    const auto& platforms = published.manifest.products.at ("hwcorvanecomp").platforms;
+    ASSERT_EQ (platforms.size(), 2u);
+    EXPECT_EQ (platforms.at ("linux-x86_64").size, 13);
+    const auto& windows = platforms.at ("win-x64");
+    EXPECT_EQ (windows.url, "https://DL.Example.test/hwcorvanecomp-1.0.2-Setup.exe");
+    EXPECT_EQ (windows.size, 25);
+    EXPECT_EQ (windows.sha256, juce::SHA256 (installer).toHexString());
+
+    offer.others.push_back ({ "mac-universal", scratch.getChildFile ("missing.pkg") });
+    EXPECT_EQ (signing::releasePayload (offer, archive).error,
+               "could not read " + scratch.getChildFile ("missing.pkg").getFullPathName());
+}
+
 TEST_F (UpdateSigner, MakesNoPayloadForAnArchiveItCannotReadOrAVersionThatIsNone)
 {
     const auto archive = scratch.getChildFile ("release.tar.gz");

@@ -68,10 +68,15 @@ void removeEarlierDownloads (const juce::String& productCode)
 
 juce::String launchInstaller (const juce::File& file)
 {
+   #if JUCE_WINDOWS
+    // The shell opens it as a double-click does, asking for elevation when the installer wants it.
+    return file.startAsProcess() ? juce::String() : juce::String ("Windows would not open the installer");
+   #else
     juce::ChildProcess process;
     return process.start (juce::StringArray { "xdg-open", file.getFullPathName() }, 0)
                ? juce::String()
                : juce::String ("Linux would not open the installer");
+   #endif
 }
 
 juce::String UpdateChecker::manifestAddress()

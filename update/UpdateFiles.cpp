@@ -2,7 +2,12 @@
 
 #include <sodium.h>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX   // MinGW's C++ library defines it already
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -38,6 +43,26 @@ bool makePrivate (const juce::File& folder)
         && ::chmod (path.toRawUTF8(), S_IRWXU) == 0;
    #endif
 }
+
+#if JUCE_WINDOWS
+/** The system's own version, such as 10.0.22631: JUCE's name for it says "Windows 11", which no
+    min_os can be compared with. RtlGetVersion tells the truth where GetVersionEx answers a program
+    without a compatibility manifest (a plug-in's host, perhaps) with an older system. */
+std::optional<Version> windowsVersion()
+{
+    using GetVersion = LONG (WINAPI*) (PRTL_OSVERSIONINFOW);
+    auto* ntdll = ::GetModuleHandleW (L"ntdll.dll");
+    auto* address = ntdll != nullptr ? reinterpret_cast<void*> (::GetProcAddress (ntdll, "RtlGetVersion")) : nullptr;
+    RTL_OSVERSIONINFOW info {};
+    info.dwOSVersionInfoSize = sizeof (info);
+
+    if (address == nullptr || reinterpret_cast<GetVersion> (address) (&info) != 0)
+        return std::nullopt;
+
+    return Version::parse (juce::String (info.dwMajorVersion) + "." + juce::String (info.dwMinorVersion) + "."
+                           + juce::String (info.dwBuildNumber));
+}
+#endif
 
 DownloadFolder noFolder (const juce::String& error)
 {
@@ -164,6 +189,8 @@ std::optional<Version> thisOsVersion()
    #if JUCE_LINUX
     // The kernel's name says nothing about the distribution an installer was built for.
     return core_detail::osReleaseVersion (juce::File ("/etc/os-release").loadFileAsString());
+   #elif JUCE_WINDOWS
+    return windowsVersion();
    #else
     return core_detail::osVersionFromName (juce::SystemStats::getOperatingSystemName());
    #endif

@@ -348,6 +348,11 @@ bool RealtimeGuard::sanitized() noexcept
     return QUILLMOOR_SANITIZED != 0;
 }
 
+bool RealtimeGuard::platformWatches() noexcept
+{
+    return true;
+}
+
 std::string RealtimeGuard::installProblem()
 {
     if (sanitized())
@@ -384,21 +389,6 @@ RealtimeGuard::RealtimeGuard()
 RealtimeGuard::~RealtimeGuard()
 {
     watching = false;
-}
-
-std::string RealtimeViolations::describe() const
-{
-    return std::to_string (allocations) + " allocations, " + std::to_string (frees) + " frees, "
-           + std::to_string (locks) + " locks, " + std::to_string (blockingCalls) + " blocking calls"
-           + (seen[0] != nullptr ? std::string (", the first by ") + seen[0] : std::string());
-}
-
-bool RealtimeViolations::saw (std::string_view name) const noexcept
-{
-    for (const char* s : seen)
-        if (s != nullptr && name == s)
-            return true;
-    return false;
 }
 
 RealtimeViolations RealtimeGuard::violations() const noexcept

@@ -36,6 +36,9 @@ public:
     /** True in sanitizer builds, whose runtime owns the allocator and the locks, so the guard stays out. */
     static bool sanitized() noexcept;
 
+    /** False where the platform lets no program interpose the C library's functions (Windows). */
+    static bool platformWatches() noexcept;
+
     /** True when every watched function of this process is the guard's own and reaches the C library's. */
     static bool canWatch() noexcept;
 
@@ -54,10 +57,13 @@ public:
 
 } // namespace quillmoor::testing
 
-/** Skips a test that needs the guard in a sanitizer build, and fails it where the guard could not install itself. */
+/** Skips a test that needs the guard in a sanitizer build or on a platform it cannot watch, and fails it
+    where the guard could not install itself. */
 #define QUILLMOOR_REQUIRE_REALTIME_GUARD()                                                  \
     if (quillmoor::testing::RealtimeGuard::sanitized())                                     \
         GTEST_SKIP() << "a sanitizer build cannot watch allocations and locks";             \
+    else if (! quillmoor::testing::RealtimeGuard::platformWatches())                        \
+        GTEST_SKIP() << quillmoor::testing::RealtimeGuard::installProblem();                \
     else if (! quillmoor::testing::RealtimeGuard::canWatch())                               \
         FAIL() << "the real-time guard could not install itself: "                          \
                << quillmoor::testing::RealtimeGuard::installProblem()

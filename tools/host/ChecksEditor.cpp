@@ -19,10 +19,14 @@ constexpr int openings = 2;
 // (The desktop gives an editor of no size a window of one pixel.)
 constexpr int smallestSide = 32;
 
+// On X a missing DISPLAY is asked first, since JUCE's answer then is a guess.
 bool displayAvailable()
 {
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
-           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+   #if ! JUCE_WINDOWS
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+   #endif
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 void pumpMessages (int milliseconds)

@@ -1,7 +1,8 @@
 #pragma once
 
 // Lets plug-in editors open on a bare X server, such as the virtual display
-// the tests run under.
+// the tests run under. On Windows (DesktopWindows.cpp) there is nothing to
+// provide, and windows take turns through a named mutex instead of a lock file.
 //
 // A desktop's window manager creates the WM_PROTOCOLS family of atoms. A bare
 // server has none of them, and JUCE 7.0.5 sets window properties with those
@@ -32,7 +33,11 @@ public:
     DisplayTurn& operator= (const DisplayTurn&) = delete;
 
 private:
+#ifdef _WIN32
+    void* handle = nullptr;
+#else
     int lockFile = -1;
+#endif
 };
 
 } // namespace quillmoor::host

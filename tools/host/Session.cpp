@@ -60,12 +60,18 @@ extern "C" void requestEnd (int)
 
 void endOnSignals()
 {
+   #if JUCE_WINDOWS
+    // Windows has no sigaction; Ctrl+C arrives as SIGINT all the same.
+    for (const int signal : { SIGTERM, SIGINT })
+        std::signal (signal, requestEnd);
+   #else
     struct sigaction action {};
     action.sa_handler = requestEnd;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : { SIGTERM, SIGINT })
         sigaction (signal, &action, nullptr);
+   #endif
 }
 
 // Blocks of silence through the plug-in, each when a sound card would ask for

@@ -80,6 +80,9 @@ int runShot (Arguments& args)
     editor->setSize (juce::roundToInt (static_cast<float> (editor->getWidth()) * zoom),
                      juce::roundToInt (static_cast<float> (editor->getHeight()) * zoom));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+    // The plug-in's own window inside the host's may keep what it showed before the resize.
+    redrawEmbeddedWindows (*editor);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     const auto image = captureWindow (*editor);
     editor.reset();

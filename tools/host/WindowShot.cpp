@@ -1,3 +1,5 @@
+// The X side of WindowShot.h (WindowShotWindows.cpp is the Windows side).
+
 #include "WindowShot.h"
 
 #include <X11/Xlib.h>
@@ -78,25 +80,6 @@ void redrawEmbeddedWindows (juce::Component& component)
         return;
     redrawTree (display, static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())));
     XFlush (display);
-}
-
-bool showsAnything (const juce::Image& image)
-{
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if ((pixels.getPixelColour (x, y).getARGB() & 0x00ffffffu) != 0)
-                return true;
-    return false;
-}
-
-void showEditor (juce::AudioProcessorEditor& editor, float scale, int settleMs)
-{
-    if (scale != 1.0f)
-        editor.setScaleFactor (scale);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
 }
 
 } // namespace quillmoor::host

@@ -238,6 +238,28 @@ Published publishManifest (const juce::MemoryBlock& payload, const KeyPair& keys
     return published;
 }
 
+namespace
+{
+/** The platform entry for an installer file at an address: its own size and SHA-256. */
+juce::var installerEntry (const juce::File& file, const juce::String& url, juce::String& error)
+{
+    const auto size = file.getSize();
+    const auto sha256 = update::sha256Of (file);
+
+    if (! file.existsAsFile() || sha256.isEmpty())
+        error = "could not read " + file.getFullPathName();
+    else if (size < 1)
+        error = file.getFullPathName() + " is empty";
+
+    return object ({ { "url", url }, { "size", size }, { "sha256", sha256 } });
+}
+} // namespace
+
+juce::String addressBeside (const juce::String& url, const juce::File& file)
+{
+    return url.upToLastOccurrenceOf ("/", true, false) + juce::URL::addEscapeChars (file.getFileName(), false);
+}
+
 Payload releasePayload (const ReleaseOffer& offer, const juce::File& archive)
 {
     const auto version = update::Version::parse (offer.version);
@@ -245,14 +267,16 @@ Payload releasePayload (const ReleaseOffer& offer, const juce::File& archive)
     if (! version)
         return noPayload (offer.version.quoted() + " is not a version number");
 
-    const auto size = archive.getSize();
-    const auto sha256 = update::sha256Of (archive);
+    juce::String error;
+    auto platforms = object ({ { offer.platform.toRawUTF8(), installerEntry (archive, offer.url, error) } });
 
-    if (! archive.existsAsFile() || sha256.isEmpty())
-        return noPayload ("could not read " + archive.getFullPathName());
+    for (const auto& other : offer.others)
+        if (error.isEmpty())
+            platforms.getDynamicObject()->setProperty (other.platform,
+                                                       installerEntry (other.file, addressBeside (offer.url, other.file), error));
 
-    if (size < 1)
-        return noPayload (archive.getFullPathName() + " is empty");
+    if (error.isNotEmpty())
+        return noPayload (error);
 
     auto release = object ({ { "name", offer.name }, { "notes", offer.notes } });
 
@@ -260,8 +284,7 @@ Payload releasePayload (const ReleaseOffer& offer, const juce::File& archive)
         release.getDynamicObject()->setProperty ("page", offer.page);
 
     release.getDynamicObject()->setProperty ("version", version->toString());
-    release.getDynamicObject()->setProperty ("platforms", object ({ { offer.platform.toRawUTF8(), object ({
-        { "url", offer.url }, { "size", size }, { "sha256", sha256 } }) } }));
+    release.getDynamicObject()->setProperty ("platforms", platforms);
 
     const auto host = update::toLowerCaseAscii (juce::URL (offer.url).getDomain());
     const auto text = juce::JSON::toString (object ({

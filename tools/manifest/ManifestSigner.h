@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quillmoor::signing
 {
@@ -49,7 +50,15 @@ struct Published
     would fetch it (its size) and open it. Nothing is written when a check fails. */
 Published publishManifest (const juce::MemoryBlock& payload, const KeyPair& keys, const juce::File& target);
 
-/** One release of one product for one platform: what the manifest step is told about an archive. */
+/** Another platform's installer of the same release, uploaded beside the first one. */
+struct OtherDownload
+{
+    juce::String platform;  ///< its platform key, such as "win-x64"
+    juce::File file;        ///< the installer as built; its address is the first one's with this file's name
+};
+
+/** One release of one product: what the manifest step is told about the archive for one platform,
+    and about the installers of others. */
 struct ReleaseOffer
 {
     juce::String product;   ///< product code, the manifest's key for the product
@@ -60,6 +69,7 @@ struct ReleaseOffer
     juce::String platform;  ///< the platform key the archive is for, such as "linux-x86_64"
     juce::String url;       ///< where users download the archive from
     juce::String issued;    ///< the day the manifest is issued, "YYYY-MM-DD"
+    std::vector<OtherDownload> others;  ///< the other platforms' installers
 };
 
 /** A payload, or the sentence that says why none was made. */
@@ -70,9 +80,12 @@ struct Payload
     juce::MemoryBlock bytes;    ///< the payload's JSON text when made
 };
 
-/** The payload that offers the release, with the archive's size and SHA-256 read from the file itself
+/** The payload that offers the release, with each file's size and SHA-256 read from the file itself
     and the download address's host as the one allowed host. */
 Payload releasePayload (const ReleaseOffer& offer, const juce::File& archive);
+
+/** The address of a file uploaded beside the one at url: the same folder, the file's own name. */
+juce::String addressBeside (const juce::String& url, const juce::File& file);
 
 /** Why the plug-in would not even read a manifest of this many bytes, or empty. */
 juce::String manifestSizeProblem (size_t bytes);

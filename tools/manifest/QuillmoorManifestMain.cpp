@@ -28,9 +28,10 @@ constexpr const char* usage =
     "      signs the payload as it is and writes the manifest, after checking that it opens\n"
     "  quillmoor_manifest release <key file> <archive> <manifest.json> --product <code> --name <name>\n"
     "          --version <version> --notes <notes file> --url <download address>\n"
-    "          [--page <address>] [--platform <key>] [--issued <YYYY-MM-DD>]\n"
+    "          [--page <address>] [--platform <key>] [--issued <YYYY-MM-DD>] [--also <key>=<file> ...]\n"
     "      signs a manifest that offers the archive, with the archive's own size and SHA-256;\n"
-    "      the platform is this build's and the day is today unless given\n"
+    "      the platform is this build's and the day is today unless given; each --also offers\n"
+    "      another platform's installer, uploaded beside the archive\n"
     "  quillmoor_manifest verify <manifest.json>\n"
     "      opens a manifest with the key built into the plug-in and lists its releases\n";
 
@@ -151,8 +152,40 @@ std::optional<std::map<juce::String, juce::String>> readOptions (const juce::Str
     return options;
 }
 
-int release (const juce::StringArray& args)
+/** Takes every "--also <key>=<file>" pair out of the options from args[first] on; nothing when one
+    names no platform or no file. */
+std::optional<std::vector<signing::OtherDownload>> takeOthers (juce::StringArray& args, int first)
 {
+    std::vector<signing::OtherDownload> others;
+
+    for (int i = first; i + 1 < args.size();)
+    {
+        if (args[i] != "--also")
+        {
+            i += 2;
+            continue;
+        }
+
+        const auto platform = args[i + 1].upToFirstOccurrenceOf ("=", false, false);
+        const auto path = args[i + 1].fromFirstOccurrenceOf ("=", false, false);
+
+        if (platform.isEmpty() || path.isEmpty())
+            return std::nullopt;
+
+        others.push_back ({ platform, juce::File::getCurrentWorkingDirectory().getChildFile (path) });
+        args.removeRange (i, 2);
+    }
+
+    return others;
+}
+
+int release (juce::StringArray args)
+{
+    const auto others = takeOthers (args, 4);
+
+    if (! others)
+        return fail ("--also takes <platform key>=<file>\n" + juce::String (usage));
+
     const auto options = readOptions (args, 4, { "product", "name", "version", "notes", "url", "page", "platform", "issued" });
 
     if (! options)
@@ -188,6 +221,7 @@ int release (const juce::StringArray& args)
     offer.page = value ("page", {});
     offer.platform = value ("platform", update::UpdateChecker::platformKey());
     offer.issued = value ("issued", juce::Time::getCurrentTime().formatted ("%Y-%m-%d"));
+    offer.others = *others;
 
     const auto payload = signing::releasePayload (offer, cwd.getChildFile (args[2]));
 

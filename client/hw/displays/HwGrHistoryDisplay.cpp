@@ -30,13 +30,17 @@ void GrHistoryDisplay::feed (const UiFeed& feed)
     out[static_cast<size_t> (writeIndex)] = pout;
     writeIndex = (writeIndex + 1) % length;
 
+    const auto shownScale = scale;
     if (fixedRange > 0.0f)
         scale = fixedRange;
     else
         scale = std::min (0.0f, *std::min_element (gr.begin(), gr.end())) < -19.0f ? 40.0f : 20.0f;
-    // A ring holding one value before and after the tick scrolls into the same picture.
-    if (sameTicks < length)
+    // A ring holding one value before and after the tick scrolls into the same picture. The
+    // traces scroll under the readout; the level marks beside them move only with the scale.
+    if (scale != shownScale)
         repaint();
+    else if (sameTicks < length)
+        repaint (readoutArea().getUnion (plotArea()).expanded (2.0f).getSmallestIntegerContainer());
 }
 
 std::vector<int> GrHistoryDisplay::marks() const

@@ -97,9 +97,21 @@ void NeedleDisplay::feed (const UiFeed& feed)
     // A needle that settled moves by less than a tenth of a pixel at its tip, even at zoom 2.
     if (m == shownMode && std::abs (pos - shownPos) < 0.0002f)
         return;
+    // A moving needle repaints only what it sweeps; a new mode changes the chips and the caption too.
+    if (m == shownMode && shownPos >= 0.0f)
+        repaint (needleArea (shownPos).getUnion (needleArea (pos)).getSmallestIntegerContainer());
+    else
+        repaint();
     shownMode = m;
     shownPos = pos;
-    repaint();
+}
+
+// The needle's box at a position, with room for its glow and the hub it turns on.
+juce::Rectangle<float> NeedleDisplay::needleArea (float position) const
+{
+    const auto centre = pivot();
+    const auto tip = centre + direction (angleAt (position)) * (0.95f * scaleRadius());
+    return juce::Rectangle<float> (centre, tip).expanded (std::max (3.0f, hubRadius + 1.0f));
 }
 
 juce::Rectangle<float> NeedleDisplay::chipArea (int i) const

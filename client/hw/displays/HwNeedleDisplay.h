@@ -29,6 +29,9 @@ public:
     /** Where the needle turns, in the display's coordinates. */
     juce::Point<float> pivot() const;
 
+    /** The area the needle covers at a scale position, glow and hub included: what a move repaints. */
+    juce::Rectangle<float> needleArea (float position) const;
+
     /** The scale's radius about the pivot: its ticks end at 0.94 of it, its labels sit at 1.03. */
     float scaleRadius() const;
 

@@ -47,11 +47,33 @@ void TransferDisplay::feed (const UiFeed& feed)
     const float out = levelDb (std::sqrt (outSum / n));
     if (in >= silentInputDb)
     {
+        // Only the trail moves: what it covered and what it covers now.
+        const auto before = trailArea();
         dots[static_cast<size_t> (dotIndex)] = { in, out };
         dotIndex = (dotIndex + 1) % trailLength;
         dotCount = std::min (dotCount + 1, trailLength);
-        repaint();
+        repaint (before.getUnion (trailArea()).getSmallestIntegerContainer());
     }
+}
+
+// The trail's box on the plot, with room for the newest dot's halo.
+juce::Rectangle<float> TransferDisplay::trailArea() const
+{
+    if (dotCount == 0)
+        return {};
+    const auto q = plotArea();
+    float left = q.getRight(), right = q.getX(), top = q.getBottom(), bottom = q.getY();
+    for (int i = 0; i < dotCount; ++i)
+    {
+        const auto& d = dots[static_cast<size_t> ((dotIndex - dotCount + i + trailLength) % trailLength)];
+        const float x = q.getX() + plotFraction (d.first) * q.getWidth();
+        const float y = q.getBottom() - plotFraction (d.second) * q.getWidth();
+        left = std::min (left, x);
+        right = std::max (right, x);
+        top = std::min (top, y);
+        bottom = std::max (bottom, y);
+    }
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).expanded (8.0f);
 }
 
 void TransferDisplay::setCurve (Curve newCurve)

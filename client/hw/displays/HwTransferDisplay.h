@@ -42,6 +42,8 @@ public:
 
     /** The newest trail dot (input, output), when there is one. */
     std::optional<std::pair<float, float>> newestDot() const;
+    /** The area the level trail covers, halo included: what a new dot repaints. */
+    juce::Rectangle<float> trailArea() const;
 
     std::array<std::pair<float, float>, trailLength> dots {};   ///< the level trail, one per loud tick
     int dotIndex = 0;                                           ///< the slot written next

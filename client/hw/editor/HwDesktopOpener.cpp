@@ -15,9 +15,8 @@ namespace quillmoor::hw
 {
 namespace
 {
-constexpr int pollMs = 100;
-
 #if ! JUCE_WINDOWS
+constexpr int pollMs = 100;
 constexpr unsigned char opened = 0;
 constexpr unsigned char notOpened = 255;
 

@@ -163,6 +163,7 @@ public:
 
     /** Opens a file chooser (replacing any open one); the callback gets the chosen file while the editor exists. */
     void launchChooser (const ChooserRequest& request, std::function<void (const juce::File&)> callback);
+    void centreChooserOverWindow();
 
     /** Saves the settings to a file; a failure is shown in a message. */
     bool savePresetFile (const juce::File& file);

@@ -323,6 +323,16 @@ void Editor::launchChooser (const ChooserRequest& request, std::function<void (c
     // JUCE's own browser: a Linux host embeds this window, and a desktop dialog would not follow it.
     chooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.pattern, false);
     chooser->launchAsync (request.flags, [answer] (const juce::FileChooser& fc) { answer (fc.getResult()); });
+    centreChooserOverWindow();
+}
+
+// JUCE centres its browser on the screen, far from a plug-in window in a
+// corner of the host; the user looks at the plug-in, so it opens over it.
+void Editor::centreChooserOverWindow()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            box->centreAroundComponent (this, box->getWidth(), box->getHeight());
 }
 
 bool Editor::savePresetFile (const juce::File& file)

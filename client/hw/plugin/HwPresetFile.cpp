@@ -80,9 +80,11 @@ PresetResult save (Processor& processor, const juce::File& file)
         return failure (target, "The folder " + folder.getFullPathName() + " could not be created.");
 
     // Written beside the target and swapped in whole, so a failure never
-    // leaves a half-written preset in place of a good one.
+    // leaves a half-written preset in place of a good one. A folder in the
+    // way is refused first: the Windows replacement (Wine's, at least) puts
+    // the file in its place, and everything the folder held goes with it.
     juce::TemporaryFile temporary (target);
-    if (! xml->writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
+    if (target.isDirectory() || ! xml->writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
         return failure (target, "The preset could not be written to " + target.getFullPathName()
                                     + ". Check that the folder is not read-only.");
 

@@ -1,12 +1,17 @@
 // The Standalone application: JUCE's own player window around the plug-in,
-// with what a user on Linux needs beside it. Its JACK ports are named for what
-// they carry, the main pair and the side-chain pair; looking for a JACK server
-// that is not running prints nothing; and when no audio device is open the
-// processor is given a sentence saying what to do, which the window shows. It replaces JUCE's default application
-// (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP), whose settings file it keeps.
+// with what a user needs beside it. When no audio device is open the
+// processor is given a sentence saying what to do, which the window shows. On
+// Linux its JACK ports are named for what they carry, the main pair and the
+// side-chain pair, and looking for a JACK server that is not running prints
+// nothing (Windows has no JACK devices in this build). It replaces JUCE's
+// default application (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP), whose settings
+// file it keeps.
 
-#include "HwJack.h"
 #include "HwProcessor.h"
+
+#if JUCE_LINUX
+ #include "HwJack.h"
+#endif
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -22,6 +27,7 @@ namespace quillmoor::hw
 
 namespace
 {
+#if JUCE_LINUX
 const char* const noDeviceSentence =
     "No audio device is open, so nothing plays: choose one under Options, Audio/MIDI Settings "
     "(for JACK, start its server first).";
@@ -34,6 +40,10 @@ juce::StringArray inputPortNames (const Processor& processor)
         names.addArray ({ "Side chain L", "Side chain R" });
     return names;
 }
+#else
+const char* const noDeviceSentence =
+    "No audio device is open, so nothing plays: choose one under Options, Audio/MIDI Settings.";
+#endif
 
 class StandaloneApp : public juce::JUCEApplication, private juce::ChangeListener
 {
@@ -43,7 +53,11 @@ public:
         juce::PropertiesFile::Options options;
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
+        // Where JUCE's default application keeps it: ~/.config on Linux, the
+        // user's application data folder on Windows.
+       #if JUCE_LINUX
         options.folderName = "~/.config";
+       #endif
         settings.setStorageParameters (options);
     }
 
@@ -89,7 +103,7 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { deviceChanged(); }
 
-    // Every change of device registers the JACK ports afresh, under JUCE's names.
+    // Every change of device registers JACK's ports afresh, under JUCE's names.
     void deviceChanged()
     {
         auto* processor = dynamic_cast<Processor*> (window->pluginHolder->processor.get());
@@ -97,11 +111,15 @@ private:
             return;
         auto* device = devices().getCurrentAudioDevice();
         processor->setDeviceNotice (device == nullptr ? noDeviceSentence : "");
+       #if JUCE_LINUX
         if (device != nullptr && device->getTypeName() == "JACK")
             nameJackPorts (JUCE_JACK_CLIENT_NAME, inputPortNames (*processor), { "Output L", "Output R" });
+       #endif
     }
 
+   #if JUCE_LINUX
     QuietJack quietJack;   // before the window, whose player looks for a JACK server
+   #endif
     juce::ApplicationProperties settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
 };
