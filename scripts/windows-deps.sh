@@ -3,17 +3,19 @@
 # static, for 64-bit MinGW, from Debian's own source packages: libpng (JUCE
 # reads the panel art with it), libjpeg-turbo (JUCE's image loader links it)
 # and libsodium (the update checker's signature and hash). They are installed
-# into .cache/mingw-w64/, which the toolchain file searches, and kept there:
-# a library whose stamp is present is not built again.
+# into the machine's cache, ~/.cache/quillmoor/mingw-w64/ ($QUILLMOOR_CACHE
+# when set), which the toolchain file searches, and kept there for every
+# checkout: a library whose stamp is present is not built again.
 #
 #   scripts/windows-deps.sh
 #
 # The sources come through apt with a private list of Debian's source archive
-# (.cache/apt-src/), so the machine's own apt configuration stays as it is.
+# (apt-src/ in the same cache), so the machine's own apt configuration stays as it is.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-prefix="$root/.cache/mingw-w64"
+cache="${QUILLMOOR_CACHE:-$HOME/.cache/quillmoor}"
+prefix="$cache/mingw-w64"
 toolchain="$root/cmake/windows/mingw-w64-x86_64.cmake"
 triple=x86_64-w64-mingw32
 libraries=(libpng1.6 libjpeg-turbo libsodium)
@@ -26,7 +28,7 @@ for library in "${libraries[@]}"; do
 done
 ((${#missing[@]} > 0)) || exit 0
 
-apt_state="$root/.cache/apt-src"
+apt_state="$cache/apt-src"
 apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_state/sources"
              -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache"
              -o "APT::Sandbox::User=root" -qq)

@@ -1,8 +1,9 @@
 # Cross-builds for 64-bit Windows with Debian's MinGW-w64 (the -posix
 # compilers, whose C++ library has std::thread and std::mutex). Libraries come
-# from the MinGW prefix and from .cache/mingw-w64/, where
+# from the MinGW prefix and from the machine's cache
+# (~/.cache/quillmoor/mingw-w64/, or $QUILLMOOR_CACHE/mingw-w64/), where
 # scripts/windows-deps.sh builds the ones Debian does not cross-build (libpng,
-# libjpeg-turbo, libsodium). Programs link their C and C++ runtimes
+# libjpeg-turbo, libsodium) once for every checkout. Programs link their C and C++ runtimes
 # statically, so they import only system DLLs, and CTest runs them through
 # Wine.
 
@@ -14,7 +15,11 @@ set(CMAKE_C_COMPILER ${QUILLMOOR_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${QUILLMOOR_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${QUILLMOOR_MINGW_TRIPLE}-windres)
 
-get_filename_component(QUILLMOOR_MINGW_DEPS "${CMAKE_CURRENT_LIST_DIR}/../../.cache/mingw-w64" ABSOLUTE)
+if(DEFINED ENV{QUILLMOOR_CACHE})
+    set(QUILLMOOR_MINGW_DEPS "$ENV{QUILLMOOR_CACHE}/mingw-w64")
+else()
+    set(QUILLMOOR_MINGW_DEPS "$ENV{HOME}/.cache/quillmoor/mingw-w64")
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${QUILLMOOR_MINGW_TRIPLE} "${QUILLMOOR_MINGW_DEPS}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -71,6 +71,7 @@ TEST_F (Presets, SavedThroughTheChooserLoadedFromTheMenuAndSteppedOn)
     ASSERT_TRUE (drag (threshold, threshold + juce::Point<int> (0, 33)));
     ASSERT_TRUE (clickAt (presetBox));
     ASSERT_TRUE (waitUntil ([this] { return session().windowsOf (app->id()) > 1; }, 5000)) << "no presets menu opened";
+    ASSERT_TRUE (waitForStill()) << "the menu is drawn and takes keys";
     // "User" is the menu's last entry, below the programs and their groups.
     ASSERT_TRUE (xdo ("key --delay 60 Up Right Return"));
     ASSERT_TRUE (park());

@@ -261,7 +261,7 @@ TEST_F (ReleaseOnThisMachine, UpdateLoopInstallsTheNewerArchiveThePluginDownload
     LoopbackServer server ({ { archivePath, answer (archiveBytes) }, { {}, answerStatus ("404 Not Found") } });
 
     signing::ReleaseOffer offer { "hwcorvanecomp", product["name"], version, "Steadier meters.", product["page"],
-                                  UpdateChecker::platformKey(), server.url (archivePath.toRawUTF8()), "2026-12-13" };
+                                  UpdateChecker::platformKey(), server.url (archivePath.toRawUTF8()), "2026-12-13", {} };
     const auto payload = signing::releasePayload (offer, archive);
     ASSERT_TRUE (payload.made) << payload.error;
     const auto keys = signing::makeKeyPair();
