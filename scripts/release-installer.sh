@@ -2,9 +2,13 @@
 # Packs the Windows build into the installer users download,
 # <code>-<version>-Setup.exe in OUT_DIR, with NSIS, and prints its path. It
 # installs the VST3 into the common VST3 folder and the Standalone, the manual
-# folder (README, licence, notices) and the uninstaller into the program folder.
+# folder (README, licence, notices, and the user manual's page when MANUAL_DIR
+# holds it) and the uninstaller into the program folder.
 #
-#   scripts/release-installer.sh PRODUCT_ENV VERSION OUT_DIR
+#   scripts/release-installer.sh PRODUCT_ENV VERSION OUT_DIR [MANUAL_DIR]
+#
+# MANUAL_DIR is the manual the Linux build makes (build/manual): the Windows
+# build cannot make it, as it measures the LV2 and runs qmhost.
 #
 # PRODUCT_ENV is build-windows/release/product.env, which the Windows build
 # writes. The same built files always give the same bytes: NSIS stores no file
@@ -19,8 +23,8 @@ fail() {
     exit 1
 }
 
-(($# == 3)) || { echo "usage: scripts/release-installer.sh PRODUCT_ENV VERSION OUT_DIR" >&2; exit 2; }
-product_env="$1" out="$3"
+(($# == 3 || $# == 4)) || { echo "usage: scripts/release-installer.sh PRODUCT_ENV VERSION OUT_DIR [MANUAL_DIR]" >&2; exit 2; }
+product_env="$1" out="$3" manual_dir="${4:-}"
 [[ -f "$product_env" ]] || fail "$product_env is missing; configure the Windows build first"
 # shellcheck source=/dev/null
 . "$product_env"
@@ -53,6 +57,10 @@ for doc in LICENSE notices/THIRD-PARTY-NOTICES.txt; do
         echo "release-installer: the source tree has no $doc, so the installer goes without it" >&2
     fi
 done
+if [[ -n "$manual_dir" ]]; then
+    [[ -f "$manual_dir/index.html" ]] || fail "$manual_dir holds no manual (index.html); build the Linux plug-in first"
+    cp -R "$manual_dir/." "$stage/Manual/"
+fi
 find "$stage" -exec touch -h -d "@$epoch" {} +
 
 SOURCE_DATE_EPOCH="$epoch" makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" \

@@ -67,7 +67,7 @@ bash scripts/build-windows.sh --no-tests "$windows_build" >/dev/null
 # shellcheck source=/dev/null
 . "$build/release/product.env"
 archive="$(bash scripts/release-archive.sh "$build/release/product.env" "$version" "$build/dist")"
-installer="$(bash scripts/release-installer.sh "$windows_build/release/product.env" "$version" "$build/dist")"
+installer="$(bash scripts/release-installer.sh "$windows_build/release/product.env" "$version" "$build/dist" "$build/manual")"
 
 # The source of the commit, in the same fixed form: git dates every entry by the commit.
 source_archive="$build/dist/$code-$version-source.tar.gz"

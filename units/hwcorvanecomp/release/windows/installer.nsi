@@ -5,7 +5,7 @@
 ; scripts/release-installer.sh runs it with the staged files:
 ;   makensis -DVERSION=1.0.1 -DSTAGE=<staged folder> -DOUTFILE=<Setup.exe> installer.nsi
 ; The stage holds "QM-K7 Corvane Comp.vst3", "QM-K7 Corvane Comp.exe" and
-; Manual\ (README.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt).
+; Manual\ (README.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt and the manual page, index.html).
 
 Unicode true
 Target amd64-unicode
