@@ -30,7 +30,7 @@ std::vector<MeasureNeed> ReadoutsDisplay::measureNeeds() const
 void ReadoutsDisplay::measured (size_t, const MeasureResult& result)
 {
     thdPercent = result.capture.input.empty() ? -1.0f : result.capture.thdPercent;
-    repaintWhenChanged();
+    repaintWhenChanged (true);
 }
 
 juce::String ReadoutsDisplay::lineText (size_t i) const
@@ -49,9 +49,10 @@ void ReadoutsDisplay::feed (const UiFeed& feed)
 {
     if (feed.frameCount <= 0)
         return;
+    sinceShown += feed.dt;
     if (! lines.empty())
     {
-        repaintWhenChanged();
+        repaintWhenChanged (false);
         return;
     }
 
@@ -84,7 +85,7 @@ void ReadoutsDisplay::feed (const UiFeed& feed)
         peakGr = grNow;
         peakTime = now;
     }
-    repaintWhenChanged();
+    repaintWhenChanged (false);
 }
 
 juce::String ReadoutsDisplay::shownText() const
@@ -98,12 +99,18 @@ juce::String ReadoutsDisplay::shownText() const
     return text + "|" + modeLineText();
 }
 
-void ReadoutsDisplay::repaintWhenChanged()
+// Figures that change thirty times a second cannot be read: while the display
+// is fed, the levels are drawn at most ten times a second of audio, and every
+// change still shows within a tenth of a second.
+void ReadoutsDisplay::repaintWhenChanged (bool now)
 {
+    if (! now && sinceShown < minimumShownSeconds)
+        return;
     auto text = shownText();
     if (text == shown)
         return;
     shown = std::move (text);
+    sinceShown = 0.0f;
     repaint();
 }
 

@@ -54,9 +54,12 @@ private:
     juce::String shownText() const;
     /** The face's mode line filled in, or empty. */
     juce::String modeLineText() const;
-    /** Repaints only when the drawn texts differ from the last repaint's. */
-    void repaintWhenChanged();
+    /** Repaints only when the drawn texts differ from the last repaint's, and while fed (not now)
+        no sooner than a tenth of a second after it. */
+    void repaintWhenChanged (bool now);
     juce::String shown;
+    float sinceShown = 0.0f;                            // seconds of feeds since `shown` was drawn
+    static constexpr float minimumShownSeconds = 0.1f;
 };
 
 } // namespace quillmoor::hw
