@@ -24,6 +24,9 @@ sanitized_build() {
     local dir="$1" sanitizers="$2" extra="${3:-}"
     bash scripts/setup.sh
     export CCACHE_BASEDIR="$root"
+    # Debug information names the build's folder, which ccache would hash with
+    # the sources: a fresh clone (CI's) would then compile everything again.
+    export CCACHE_NOHASHDIR=true
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_BENCHMARKS=OFF \
         "-DCMAKE_CXX_FLAGS=-fsanitize=$sanitizers -fno-omit-frame-pointer $extra" \
         "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitizers" \
