@@ -14,7 +14,7 @@ StripKey::PressStyle pressStyleOf (const ParamSpec* ps)
     return StripKey::turn;
 }
 
-// A strip key is laid out by the display area, not by the art: its spec holds only what it draws from.
+// A strip key is laid out by the display area, not by the art: its description holds only what it draws from.
 ControlSpec specOf (const juce::String& paramId, const ParamSpec* ps)
 {
     ControlSpec spec;
