@@ -354,6 +354,11 @@ void Editor::layoutContent()
 // the window's colour beside it.
 void Editor::resized()
 {
+    // A host may resize or rescale the editor before it has any area; at no
+    // zoom there is nothing to lay out, and dividing by it would not be a size.
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
     const auto s = zoom();
     const auto spareX = static_cast<float> (getWidth()) - s * static_cast<float> (baseWidth);
     const auto spareY = static_cast<float> (getHeight()) - s * static_cast<float> (baseHeight);
