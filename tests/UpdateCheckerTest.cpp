@@ -9,6 +9,7 @@
 #include "UpdateChecker.h"
 #include "UpdateCheckerOverlay.h"
 #include "UpdateFiles.h"
+#include "support/FakeXdgOpen.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedVariable.h"
 
@@ -294,6 +295,21 @@ TEST_F (UpdateCheckerFlow, SaysWhereTheInstallerIsWhenItDoesNotOpen)
     EXPECT_EQ (checker->card().title, "The installer didn't open");
     EXPECT_EQ (checker->card().body, "Linux would not open the installer. It is saved at " + checker->getDownloadedFile()
                                          + " -- you can open it from there, or get it from the download page.");
+}
+
+// Starting a program succeeds even when there is none to run: the launcher
+// must find the desktop's opener before it says the installer opened.
+TEST (UpdateLauncher, SaysTheInstallerDidNotOpenWhenTheDesktopHasNoOpener)
+{
+    const auto installer = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("hwcorvanecomp-1.1.0-linux-x86_64.tar.gz");
+    for (const bool present : { false, true })
+    {
+        SCOPED_TRACE (present ? "with xdg-open" : "without xdg-open");
+        const FakeXdgOpen desktop (present ? "exit 0" : "", true);
+        EXPECT_EQ (launchInstaller (installer),
+                   present ? juce::String() : juce::String ("Linux would not open the installer, as xdg-open is missing"));
+    }
 }
 
 TEST_F (UpdateCheckerFlow, ReportsADownloadCutOffMidway)

@@ -8,6 +8,10 @@
 
 #include <utility>
 
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
+
 namespace quillmoor::update
 {
 namespace
@@ -58,6 +62,18 @@ bool matchesSigned (const juce::File& file, const Installer& installer, const st
     return hash.toHex() == installer.sha256.toLowerCase();
 }
 
+#if ! JUCE_WINDOWS
+/** True when an executable of that name is in one of the folders of PATH. */
+bool onSearchPath (const juce::String& program)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        if (juce::File::isAbsolutePath (folder)
+            && ::access (juce::File (folder).getChildFile (program).getFullPathName().toRawUTF8(), X_OK) == 0)
+            return true;
+    return false;
+}
+#endif
+
 /** Deletes every earlier download folder of the product. */
 void removeEarlierDownloads (const juce::String& productCode)
 {
@@ -72,6 +88,11 @@ juce::String launchInstaller (const juce::File& file)
     // The shell opens it as a double-click does, asking for elevation when the installer wants it.
     return file.startAsProcess() ? juce::String() : juce::String ("Windows would not open the installer");
    #else
+    // Starting a program that is not there still succeeds (the fork does), so a desktop without
+    // xdg-open would be told the installer opened.
+    if (! onSearchPath ("xdg-open"))
+        return "Linux would not open the installer, as xdg-open is missing";
+
     juce::ChildProcess process;
     return process.start (juce::StringArray { "xdg-open", file.getFullPathName() }, 0)
                ? juce::String()
