@@ -659,12 +659,16 @@ TEST_F (EditorTest, MenusGrowWithTheZoomOnceNotTwice)
 
 TEST_F (EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 {
+    // Every window draws with the same typefaces: a face loaded for each would grow JUCE's glyph cache
+    // by a set of glyphs a window, and keep every earlier face alive in it.
+    const auto* typeface = editor->getLook().theme.regularTypeface.get();
     close();
     const auto windows = juce::Desktop::getInstance().getNumComponents();
     for (int i = 0; i < 100; ++i)
     {
         open();
         ASSERT_TRUE (editor->isTicking());
+        ASSERT_EQ (editor->getLook().theme.regularTypeface.get(), typeface);
         if (i % 10 == 0)
             clickKey (hw::MenuKey::settings);
         close();

@@ -8,7 +8,8 @@
 namespace quillmoor::hw
 {
 
-/** The embedded DM Sans Regular or Bold, or nullptr when the build carries no typefaces. */
+/** The embedded DM Sans Regular or Bold, the same face for every window; nullptr when the build
+    carries no typefaces. */
 juce::Typeface::Ptr brandTypeface (bool bold);
 
 /** The maker's wordmark in light ink, for dark panels; invalid when the build carries none. */
