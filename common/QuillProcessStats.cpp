@@ -6,6 +6,9 @@
 #if defined(__linux__)
  #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
 
 namespace quillmoor
 {
@@ -17,6 +20,17 @@ double residentMegabytes()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return static_cast<double> (resident) * static_cast<double> (sysconf (_SC_PAGESIZE)) / 1048576.0;
+#else
+    return 0.0;
+#endif
+}
+
+double heapMegabytes()
+{
+#if defined(__GLIBC__)
+    // Small blocks from every arena, and the large ones the allocator maps on their own.
+    const auto info = ::mallinfo2();
+    return static_cast<double> (info.uordblks + info.hblkhd) / 1048576.0;
 #else
     return 0.0;
 #endif

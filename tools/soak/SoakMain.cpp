@@ -55,21 +55,24 @@ std::optional<SoakOptions> parse (const juce::StringArray& args)
     return options;
 }
 
+juce::String describe (const quillmoor::soak::Footprint& footprint)
+{
+    return juce::String (footprint.residentMegabytes, 1) + " MB resident, " + juce::String (footprint.heapMegabytes, 1)
+         + " MB heap in use, " + juce::String (footprint.threads) + " threads";
+}
+
 void print (const SoakOptions& options, const quillmoor::soak::SoakReport& report)
 {
     std::cout << "qmsoak: " << options.seconds << " s, " << options.instances << " instances, seed " << options.seed << "\n"
               << "  audio      " << report.blocks << " blocks, " << report.frames << " frames\n";
     for (const auto& [kind, count] : report.actions)
         std::cout << "  " << kind << ": " << count << "\n";
-    std::cout << "  memory     " << juce::String (report.startMegabytes, 1) << " MB at the start, "
-              << juce::String (report.endMegabytes, 1) << " MB at the end\n"
-              << "  threads    " << report.startThreads << " at the start, " << report.endThreads << " at the end\n";
-    if (report.firstCloseThreads > 0)
-        std::cout << "  editor     after the first close " << juce::String (report.firstCloseMegabytes, 1) << " MB and "
-                  << report.firstCloseThreads << " threads, after any later at most "
-                  << juce::String (report.worstCloseMegabytes, 1) << " MB and " << report.worstCloseThreads << " threads\n";
-    std::cout
-              << "  findings   " << report.findings.size() << "\n";
+    std::cout << "  start      " << describe (report.start) << "\n"
+              << "  end        " << describe (report.end) << "\n";
+    if (report.firstClose.threads > 0)
+        std::cout << "  editor     after the first close " << describe (report.firstClose) << "\n"
+                  << "             after any later, at most " << describe (report.worstClose) << "\n";
+    std::cout << "  findings   " << report.findings.size() << "\n";
     for (const auto& finding : report.findings)
         std::cout << "    " << finding << "\n";
 }

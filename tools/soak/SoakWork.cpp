@@ -4,6 +4,7 @@
 #include "HwEditor.h"
 #include "HwSampleGuard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -15,7 +16,8 @@ namespace
 {
 constexpr int maxBlock = 4096;
 constexpr float outputBound = 16.0f;          // +24 dBFS: beyond what the loudest setting makes of +6 dBFS
-constexpr double memoryToleranceMb = 24.0;    // what the allocator may keep after an editor's close
+constexpr double residentToleranceMb = 24.0;  // what the allocator may keep in reserve after an editor's close
+constexpr double heapToleranceMb = 4.0;       // what the windows' caches may hold (0.6 MB seen over 430 closes)
 const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 
 float uniform (std::mt19937& random, float low, float high)
@@ -58,6 +60,18 @@ void fillInput (juce::AudioBuffer<float>& buffer, int frames, std::mt19937& rand
 }
 } // namespace
 
+Footprint Footprint::now()
+{
+    return { quillmoor::residentMegabytes(), quillmoor::heapMegabytes(), threadCount() };
+}
+
+Footprint Footprint::atLeast (const Footprint& other) const
+{
+    return { std::max (residentMegabytes, other.residentMegabytes), std::max (heapMegabytes, other.heapMegabytes),
+             std::max (threads, other.threads) };
+}
+
+//==============================================================================
 SoakInstance::SoakInstance (unsigned seed)
     : processor (std::make_unique<hw::Processor> (hw::withEditor (hwcorvanecomp::makeUnit()))),
       audioRandom (seed)
@@ -81,8 +95,7 @@ SoakRun::~SoakRun()
 
 SoakReport SoakRun::run()
 {
-    report.startMegabytes = residentMegabytes();
-    report.startThreads = threadCount();
+    report.start = Footprint::now();
     running = true;
     audio = std::thread ([this] { audioLoop(); });
 
@@ -98,8 +111,7 @@ SoakReport SoakRun::run()
     audio.join();
     report.blocks = blocks.load();
     report.frames = frames.load();
-    report.endMegabytes = residentMegabytes();
-    report.endThreads = threadCount();
+    report.end = Footprint::now();
     return report;
 }
 
@@ -279,8 +291,7 @@ void SoakRun::cycleEditor (SoakInstance& instance)
     ++report.actions["editor opened and closed"];
     if (++editorCycles == 1)
     {
-        report.firstCloseThreads = report.worstCloseThreads = threadCount();
-        report.firstCloseMegabytes = report.worstCloseMegabytes = residentMegabytes();
+        report.firstClose = report.worstClose = Footprint::now();
         return;
     }
     checkBaseline();
@@ -290,16 +301,20 @@ void SoakRun::cycleEditor (SoakInstance& instance)
 // and images that every later one shares.
 void SoakRun::checkBaseline()
 {
-    const int threads = threadCount();
-    const double megabytes = residentMegabytes();
-    report.worstCloseThreads = std::max (report.worstCloseThreads, threads);
-    report.worstCloseMegabytes = std::max (report.worstCloseMegabytes, megabytes);
-    if (threads > report.firstCloseThreads)
-        find ("after editor close " + juce::String (editorCycles) + " the process has " + juce::String (threads)
-              + " threads, " + juce::String (report.firstCloseThreads) + " after the first");
-    if (options.checkMemory && megabytes > report.firstCloseMegabytes + memoryToleranceMb)
-        find ("after editor close " + juce::String (editorCycles) + " the process holds " + juce::String (megabytes, 1)
-              + " MB, " + juce::String (report.firstCloseMegabytes, 1) + " MB after the first");
+    const auto now = Footprint::now();
+    const auto& first = report.firstClose;
+    report.worstClose = report.worstClose.atLeast (now);
+    const auto after = "after editor close " + juce::String (editorCycles) + " the process ";
+    if (now.threads > first.threads)
+        find (after + "has " + juce::String (now.threads) + " threads, " + juce::String (first.threads) + " after the first");
+    if (! options.checkMemory)
+        return;
+    if (now.residentMegabytes > first.residentMegabytes + residentToleranceMb)
+        find (after + "holds " + juce::String (now.residentMegabytes, 1) + " MB, "
+              + juce::String (first.residentMegabytes, 1) + " MB after the first");
+    if (now.heapMegabytes > first.heapMegabytes + heapToleranceMb)
+        find (after + "has " + juce::String (now.heapMegabytes, 1) + " MB of heap in use, "
+              + juce::String (first.heapMegabytes, 1) + " MB after the first");
 }
 
 } // namespace quillmoor::soak

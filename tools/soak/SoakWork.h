@@ -29,16 +29,28 @@ struct SoakOptions
     bool checkMemory = true;    ///< resident memory back near its baseline after each editor close
 };
 
+/** What the process holds at one moment. */
+struct Footprint
+{
+    double residentMegabytes = 0.0;   ///< what the kernel gave it, the allocator's reserve included
+    double heapMegabytes = 0.0;       ///< what the allocator has handed out and not had back
+    int threads = 0;
+
+    /** The process now. */
+    static Footprint now();
+
+    /** The larger of each figure. */
+    Footprint atLeast (const Footprint& other) const;
+};
+
 /** What a run did and found. */
 struct SoakReport
 {
     std::map<juce::String, int> actions;   ///< message-thread work done, by kind
     juce::int64 blocks = 0;                ///< audio blocks processed
     juce::int64 frames = 0;                ///< frames processed, all instances
-    double startMegabytes = 0.0, endMegabytes = 0.0;
-    int startThreads = 0, endThreads = 0;
-    double firstCloseMegabytes = 0.0, worstCloseMegabytes = 0.0;   ///< after the first editor close, and the most after any
-    int firstCloseThreads = 0, worstCloseThreads = 0;
+    Footprint start, end;
+    Footprint firstClose, worstClose;      ///< after the first editor close, and the most after any later one
     juce::StringArray findings;            ///< every fault seen, in order
 };
 
