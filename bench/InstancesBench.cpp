@@ -63,7 +63,7 @@ void BM_EditorCycles (benchmark::State& state)
         return;
     }
     auto processor = preparedInstance();
-    double afterTen = 0.0, afterAll = 0.0;
+    double afterTen = 0.0, afterAll = 0.0, heapAfterTen = 0.0, heapAfterAll = 0.0;
     int threadsAfterTen = 0, threadsAfterAll = 0;
     for (auto _ : state)
         for (int cycle = 1; cycle <= 200; ++cycle)
@@ -78,13 +78,17 @@ void BM_EditorCycles (benchmark::State& state)
             if (cycle == 10)
             {
                 afterTen = residentMegabytes();
+                heapAfterTen = heapMegabytes();
                 threadsAfterTen = threadCount();
             }
         }
     afterAll = residentMegabytes();
+    heapAfterAll = heapMegabytes();
     threadsAfterAll = threadCount();
     state.counters["MB_after_10"] = afterTen;
     state.counters["MB_after_200"] = afterAll;
+    state.counters["heap_MB_after_10"] = heapAfterTen;
+    state.counters["heap_MB_after_200"] = heapAfterAll;
     state.counters["threads_after_10"] = threadsAfterTen;
     state.counters["threads_after_200"] = threadsAfterAll;
 }
