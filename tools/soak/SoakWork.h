@@ -26,7 +26,7 @@ struct SoakOptions
     int instances = 2;
     unsigned seed = 1;
     bool editors = true;        ///< open and close editors (needs a display)
-    bool checkMemory = true;    ///< resident memory back near its baseline after each editor close
+    bool checkMemory = true;    ///< resident memory and heap back near their baseline after each editor close
 };
 
 /** What the process holds at one moment. */
