@@ -45,7 +45,7 @@ juce::Rectangle<int> Overlay::cardIn (juce::Rectangle<int> bounds) noexcept
 }
 
 // The notices fill the card; a short notice takes only the height its text needs, and a line to spare.
-juce::Rectangle<int> Overlay::card() const
+juce::Rectangle<int> Overlay::layOutCard() const
 {
     const auto full = cardIn (getLocalBounds());
     if (! wrapped || textBox == nullptr)
@@ -62,7 +62,7 @@ juce::Rectangle<int> Overlay::card() const
 
 void Overlay::mouseDown (const juce::MouseEvent& e)
 {
-    if (! card().contains (e.getPosition()))
+    if (! cardArea.contains (e.getPosition()))
         dismiss();
 }
 
@@ -70,7 +70,7 @@ void Overlay::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.55f));
 
-    const auto area = card();
+    const auto area = cardArea;
     g.setColour (cardColour);
     g.fillRoundedRectangle (area.toFloat(), 8.0f);
 
@@ -91,10 +91,12 @@ bool Overlay::keyPressed (const juce::KeyPress& key)
 
 void Overlay::resized()
 {
+    // Laid out here once rather than on every paint and click: a short notice's height needs its text set out.
+    cardArea = layOutCard();
     if (textBox == nullptr || closeButton == nullptr)
         return;
 
-    const auto area = card();
+    const auto area = cardArea;
     closeButton->setBounds (area.getRight() - 112, area.getBottom() - 46, 96, 28);
     textBox->setBounds (area.getX() + 16, area.getY() + 44, area.getWidth() - 32, area.getHeight() - chromeHeight);
 }

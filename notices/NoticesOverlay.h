@@ -43,7 +43,7 @@ public:
     static juce::Rectangle<int> cardIn (juce::Rectangle<int> bounds) noexcept;
 
     /** The card's rectangle now: the notices card, or a short notice's, as high as its text needs. */
-    juce::Rectangle<int> card() const;
+    juce::Rectangle<int> card() const noexcept { return cardArea; }
 
     /** The text box while the card has its children, otherwise null. */
     juce::TextEditor* getTextBox() const noexcept { return textBox.get(); }
@@ -60,8 +60,10 @@ private:
     void createChildren();
     void fill (const juce::String& heading, const juce::String& text, bool wrap);
     void present();
+    juce::Rectangle<int> layOutCard() const;
 
     juce::String title;
+    juce::Rectangle<int> cardArea;   // where the card is, as resized() laid it out
     bool wrapped = false;   // a short notice of the window's own
 
     // Declared in this order so that the button goes before the text box.
